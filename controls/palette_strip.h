@@ -1,0 +1,53 @@
+// CPaletteStrip: 17 swatches around the current word, with alignment ticks.
+#pragma once
+
+#include "core/bgr555.h"
+#include "platform/dialog_template.h"
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+
+class CPaletteStrip : public QWidget, public CPlaceholderControl {
+    Q_OBJECT
+public:
+    static constexpr int kSwatches = 17;
+
+    explicit CPaletteStrip(QWidget* parent = nullptr);
+
+    void SetBaseAddress(std::uint32_t address);
+    // Repaints only the swatch's column, without erasing.
+    void SetSwatchColor(int index, Colorref color);
+    Colorref SwatchColor(int index) const { return m_swatchColors[index]; }
+    std::uint32_t BaseAddress() const { return m_baseAddress; }
+
+    QRect GetSwatchRect(int index) const;
+    int HitTest(const QPoint& point) const; // -1 outside every swatch
+    int SwatchWidth() const { return m_cxSwatch; }
+    int SwatchHeight() const { return m_cySwatch; }
+
+    // Sizes the strip from its placeholder's client size; the builder calls it once.
+    void PreSubclassWindow() override;
+
+    // The tip over a point: empty title and text where no tip shows.
+    struct ToolTip {
+        QString title; // "$%06X"
+        QString text;  // the three lines
+        QString oneLine; // "$%06X: RGB(%d, %d, %d)", the untitled form
+    };
+    bool ToolTipAt(const QPoint& point, ToolTip* tip) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override; // tool tips
+
+private:
+    std::array<Colorref, kSwatches> m_swatchColors;
+    int m_cxSwatch = 8;
+    int m_cySwatch = 8;
+    std::uint32_t m_baseAddress = 0;
+    bool m_bShowTicks = true;
+};

@@ -1,0 +1,41 @@
+// Finding every place in an image where a colour is stored.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class RomImage;
+
+enum class IndexLimit { None, Palette8, Palette16 };
+
+// Values exactly as typed; nothing is range-checked.
+struct SearchQuery {
+    std::int32_t red = 0;
+    std::int32_t green = 0;
+    std::int32_t blue = 0;
+    bool autoconvert = false;
+    IndexLimit limit = IndexLimit::None;
+    std::int32_t index = 0;
+};
+
+struct SearchHit {
+    std::uint32_t offset; // of the word's low byte
+    std::uint8_t low;     // as stored
+    std::uint8_t high;    // as stored, MSB included
+};
+
+std::uint16_t MakeSearchWord(const SearchQuery& query);
+
+// Hits in ascending offset order.
+std::vector<SearchHit> FindMatches(const RomImage& image, const SearchQuery& query);
+std::vector<SearchHit> FindMatches(const std::uint8_t* data, std::uint32_t length,
+                                   const SearchQuery& query);
+
+// "%06X: %02X%02X" of offset, high, low.
+std::string FormatHitRow(const SearchHit& hit);
+// Writes the same text into buf (at least 16 chars) and returns its length; no allocation.
+std::size_t FormatHitRow(const SearchHit& hit, char* buf, std::size_t size);
+// "%d matches"
+std::string FormatMatchCount(std::size_t count);

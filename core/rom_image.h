@@ -1,0 +1,47 @@
+// The whole ROM image file held in memory.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class RomImage {
+public:
+    RomImage() = default;
+    RomImage(const RomImage&) = delete;
+    RomImage& operator=(const RomImage&) = delete;
+
+    // Releases the bytes held, then reads the whole file. The file must open for
+    // reading and writing (the editor must be able to save what it opens). A
+    // failed open, a failed or short read, or a file too large for a 32-bit
+    // length leaves no bytes held and the loaded flag clear; the path then keeps
+    // its previous value.
+    bool Load(const std::string& path);
+
+    // Writes the bytes back over the start of the file at the stored path,
+    // never creating or truncating it, and flushes them to the device. A failed
+    // open, write or flush clears the loaded flag and keeps bytes and path.
+    // With no bytes held nothing is written and the save fails.
+    bool Save();
+
+    // Releases the bytes and clears the flag; the path stays. Used by a caller
+    // that refuses what a load brought in.
+    void Release();
+
+    // Require address + 2 <= Length().
+    std::uint16_t ReadWord(std::uint32_t address) const;
+    void WriteWord(std::uint32_t address, std::uint16_t word);
+
+    const std::uint8_t* Data() const { return m_bytes.get(); }
+    std::uint32_t Length() const { return m_length; }
+    const std::string& Path() const { return m_path; }
+    bool HasBytes() const { return m_bytes != nullptr; }
+    bool IsLoaded() const { return m_bLoaded; }
+    void SetLoaded(bool loaded) { m_bLoaded = loaded; }
+
+private:
+    std::string m_path;
+    std::unique_ptr<std::uint8_t[]> m_bytes;
+    std::uint32_t m_length = 0;
+    bool m_bLoaded = false;
+};

@@ -1,0 +1,85 @@
+// Dialog templates as tables of rows, built into Qt child widgets.
+#pragma once
+
+#include "platform/win_defs.h"
+
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <span>
+
+class QWidget;
+
+// What a row becomes. The builder makes the Qt widget that does the job:
+// Static -> QLabel, Frame -> hidden QFrame (black frame), Separator -> sunken
+// QFrame line, Icon -> QLabel with the application's window icon, Edit ->
+// QLineEdit, PushButton -> QPushButton, CheckBox -> QCheckBox, RadioButton ->
+// QRadioButton (a DS_GROUP row starts a new exclusive group), ListBox ->
+// QListView, Slider -> horizontal QSlider, SpinButton -> CSpinButtonCtrl
+// buddied to the row before it. OwnerDraw rows are placeholders: the factory
+// must supply the program's own control for them.
+enum class DlgKind { Static, Frame, Separator, Icon, Edit, PushButton, CheckBox, RadioButton,
+                     ListBox, Slider, SpinButton, OwnerDraw };
+
+struct DlgRow {
+    int id; // -1 for a row without an identifier of its own
+    DlgKind kind;
+    const char* text;
+    std::uint32_t styles; // DlgStyle bits
+    int x, y, w, h;       // dialog units
+};
+
+// Dialog units through the metrics of a font: a horizontal unit is a quarter of
+// the average character width (width of "A..Za..z" / 52, rounded), a vertical
+// unit an eighth of the font height.
+class CDialogUnits {
+public:
+    explicit CDialogUnits(const QFont& font);
+    int BaseX() const { return m_baseX; }
+    int BaseY() const { return m_baseY; }
+    int ToPixelsX(int du) const;
+    int ToPixelsY(int du) const;
+    QRect ToPixels(int x, int y, int w, int h) const;
+
+private:
+    int m_baseX;
+    int m_baseY;
+};
+
+// Implemented by the program's controls that take over a template row, as a
+// Windows control class attaches to its placeholder: the builder has already
+// given the widget its parent, geometry, font, id and text when it calls this.
+class CPlaceholderControl {
+public:
+    virtual ~CPlaceholderControl() = default;
+    virtual void PreSubclassWindow() = 0;
+};
+
+// Returns the widget to use for a row, or nullptr to let the builder make the
+// standard one. Required for OwnerDraw rows.
+using DlgControlFactory = std::function<QWidget*(const DlgRow&)>;
+
+// Builds the rows into children of client, in template order (which becomes
+// tab order and stacking order), and gives each its id. Geometry comes from
+// the client's font through CDialogUnits; the caller sizes the client itself.
+void BuildDialogTemplate(QWidget* client, std::span<const DlgRow> rows,
+                         const DlgControlFactory& factory = {});
+
+// Control identifiers, as GetDlgItem / GetDlgCtrlID.
+void SetDlgCtrlID(QWidget* widget, int id);
+int GetDlgCtrlID(const QWidget* widget); // 0 when none
+QWidget* GetDlgItem(const QWidget* dialog, int id);
+template <class T> T* GetDlgItemAs(const QWidget* dialog, int id) {
+    return qobject_cast<T*>(GetDlgItem(dialog, id));
+}
+
+// GetDlgItemInt(id, NULL, TRUE): leading blanks skipped, an optional minus sign,
+// decimal digits up to the first other character; no number, or one outside the
+// signed 32-bit range, reads 0.
+int ParseDlgItemInt(const QString& text);
+int GetDlgItemInt(const QWidget* dialog, int id);
+// SetDlgItemInt(id, value, TRUE): the edit's text is set, which always notifies.
+void SetDlgItemInt(QWidget* dialog, int id, int value);

@@ -1,0 +1,28 @@
+// AfxMessageBox: a modal warning box with OK, captioned with the application's name.
+#pragma once
+
+#include "platform/win_defs.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// The executable's file name without its extension.
+QString AfxGetAppName();
+
+// Shows the box and returns the button pressed (IDOK).
+using MessageBoxPresenter =
+    std::function<int(QWidget* parent, const QString& caption, const QString& text, UINT type)>;
+
+int AfxMessageBox(const QString& text, UINT type = MB_OK, UINT helpId = 0);
+
+// Replaces the presenter (tests answer boxes without blocking); returns the old one.
+// An empty presenter restores the real modal QMessageBox.
+MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
+
+// MessageBeep: QApplication::beep through a replaceable hook.
+void MessageBeep(UINT type);
+using BeepHandler = std::function<void(UINT type)>;
+BeepHandler SetBeepHandler(BeepHandler handler);
