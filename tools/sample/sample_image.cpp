@@ -1,0 +1,91 @@
+#include "tools/sample/sample_image.h"
+
+#include "core/bgr555.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::uint32_t kLength = 0x8000;
+
+// A fixed linear congruential generator: no library generator promises the
+// same sequence everywhere.
+class Lcg {
+public:
+    std::uint8_t Next() {
+        m_state = m_state * 1103515245u + 12345u;
+        return static_cast<std::uint8_t>(m_state >> 16);
+    }
+
+private:
+    std::uint32_t m_state = 0x5EED;
+};
+
+void PutWord(std::vector<std::uint8_t>& image, std::uint32_t address, Bgr555 word) {
+    image[address] = static_cast<std::uint8_t>(word & 0xFF);
+    image[address + 1] = static_cast<std::uint8_t>(word >> 8);
+}
+
+Bgr555 Lerp(int from, int to, int step, int steps) {
+    return static_cast<Bgr555>(from + (to - from) * step / steps);
+}
+
+} // namespace
+
+const std::vector<SamplePalette>& SamplePalettes() {
+    static const std::vector<SamplePalette> palettes = {
+        {0x1000, 16}, // fire: black, reds, oranges, yellow, white
+        {0x1020, 16}, // sea: blues and greens
+        {0x1041, 16}, // greys, one byte past an aligned block
+        {0x1800, 8},  // eight colours, some with the top bit set
+        {0x1813, 8},  // the same eight at an odd address
+    };
+    return palettes;
+}
+
+std::vector<std::uint8_t> MakeSampleImage() {
+    std::vector<std::uint8_t> image(kLength, 0);
+    Lcg lcg;
+
+    // Code-like bytes before the palettes and after the empty block.
+    for (std::uint32_t a = 0; a < 0x1000; ++a)
+        image[a] = lcg.Next();
+    for (std::uint32_t a = 0x4000; a < kLength; ++a) {
+        std::uint8_t b = lcg.Next();
+        image[a] = (b % 5 < 2) ? 0 : lcg.Next(); // about 40 % zero bytes
+    }
+    for (std::uint32_t a = 0x1000; a < 0x2000; ++a)
+        image[a] = 0xEA;
+
+    // Fire: colour 0 black (transparent), then red rising, then green for
+    // orange and yellow, then blue towards white. Colour 5 is pure red.
+    for (int k = 0; k < 16; ++k) {
+        int r = k < 5 ? Lerp(0, 31, k, 5) : 31;
+        int g = k < 5 ? 0 : k < 12 ? Lerp(0, 31, k - 5, 7) : 31;
+        int b = k < 12 ? 0 : Lerp(0, 31, k - 11, 4);
+        PutWord(image, 0x1000 + 2 * k,
+                MakeBgr555(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                           static_cast<std::uint8_t>(b), false));
+    }
+    // Sea: deep blue to bright green.
+    for (int k = 0; k < 16; ++k) {
+        auto r = static_cast<std::uint8_t>(Lerp(0, 8, k, 15));
+        auto g = static_cast<std::uint8_t>(Lerp(4, 31, k, 15));
+        auto b = static_cast<std::uint8_t>(Lerp(16, 10, k, 15));
+        PutWord(image, 0x1020 + 2 * k, MakeBgr555(r, g, b, false));
+    }
+    // Greys at an odd address: palettes need not be aligned in a ROM.
+    for (int k = 0; k < 16; ++k) {
+        auto v = static_cast<std::uint8_t>(Lerp(0, 31, k, 15));
+        PutWord(image, 0x1041 + 2 * k, MakeBgr555(v, v, v, false));
+    }
+    // Eight colours; odd entries carry the top bit, which some games use as a flag.
+    const std::array<std::array<std::uint8_t, 3>, 8> eight = {{
+        {0, 0, 0}, {31, 0, 0}, {0, 31, 0}, {0, 0, 31},
+        {31, 31, 0}, {0, 31, 31}, {31, 0, 31}, {31, 31, 31},
+    }};
+    for (std::uint32_t at : {0x1800u, 0x1813u})
+        for (int k = 0; k < 8; ++k)
+            PutWord(image, at + 2 * k, MakeBgr555(eight[k][0], eight[k][1], eight[k][2], k % 2 == 1));
+    return image;
+}

@@ -1,0 +1,16 @@
+// The made-up ROM image in samples/, so that a newcomer can try every feature.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct SamplePalette {
+    std::uint32_t address; // of colour 0
+    int colours;           // 8 or 16
+};
+
+// The palettes the sample holds, at even and odd addresses.
+const std::vector<SamplePalette>& SamplePalettes();
+
+// The whole image: the same bytes on every machine and every run.
+std::vector<std::uint8_t> MakeSampleImage();
