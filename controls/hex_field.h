@@ -16,13 +16,26 @@ class CHexFieldEdit : public QLineEdit {
 public:
     explicit CHexFieldEdit(QWidget* parent = nullptr);
 
+    // Pastes the clipboard's text in upper case, as the edit shows everything.
+    void PasteUpper();
+
+signals:
+    // EN_SETFOCUS / EN_KILLFOCUS of the edit.
+    void FocusNotify(int code);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override; // the character filter (OnChar)
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
 class CHexField : public QWidget, public CPlaceholderControl, public IBuddyText {
     Q_OBJECT
 public:
+    static constexpr int kEditId = 1000;          // the edit's own id, which never leaves the field
+    static constexpr int kDefaultPrefixWidth = 8; // room for the "$" until a font is measured
+
     explicit CHexField(QWidget* parent = nullptr);
 
     // "%0*X": digits is a minimum. Always notifies EN_CHANGE, even when the text
@@ -41,6 +54,12 @@ public:
     QString GetBuddyText() const override;
     void SetBuddyText(const QString& text) override;
 
+    // The sunken 2-pixel client edge the placeholder carries; on by default.
+    void SetClientEdge(bool clientEdge);
+    bool HasClientEdge() const { return m_bClientEdge; }
+    // The client area: the widget less its edge.
+    QRect ClientRect() const;
+
 signals:
     // Every notification of the edit, under the field's own control id.
     void Notify(int id, int code);
@@ -49,10 +68,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override; // enabling and font changes
     void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void PlaceEdit();
+    void UpdateEditPalette();
+    void Forward(int code);
 
     CHexFieldEdit m_edit;
     int m_nDigits = 4;
+    int m_cxPrefix = kDefaultPrefixWidth;
+    bool m_bAttached = false;
+    bool m_bClientEdge = true;
 };

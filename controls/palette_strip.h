@@ -4,6 +4,7 @@
 #include "core/bgr555.h"
 #include "platform/dialog_template.h"
 
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -34,11 +35,16 @@ public:
 
     // The tip over a point: empty title and text where no tip shows.
     struct ToolTip {
-        QString title; // "$%06X"
-        QString text;  // the three lines
+        QString title;   // "$%06X"
+        QString text;    // the three lines
         QString oneLine; // "$%06X: RGB(%d, %d, %d)", the untitled form
     };
     bool ToolTipAt(const QPoint& point, ToolTip* tip) const;
+    // The titled tip as the rich text that QToolTip shows: bold title, then the lines.
+    static QString ToolTipRichText(const ToolTip& tip);
+
+    // The column a swatch repaints: its rectangle down to the bottom of the strip.
+    QRect GetSwatchColumn(int index) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
