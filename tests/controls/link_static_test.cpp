@@ -1,0 +1,389 @@
+#include "controls/link_static.h"
+
+#include "platform/message_box.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QString kUrl = QStringLiteral("http://www.example.com/tintara/");
+
+class LinkStaticTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dialog = std::make_unique<QWidget>();
+        m_dialog->resize(400, 200);
+        m_oldBeep = SetBeepHandler([this](UINT type) { m_beeps.push_back(type); });
+        m_oldPresenter = SetMessageBoxPresenter(
+            [this](QWidget*, const QString&, const QString& text, UINT type) {
+                m_boxes.push_back(text);
+                m_boxTypes.push_back(type);
+                return IDOK;
+            });
+    }
+    void TearDown() override {
+        CLinkStatic::SetOpener({});
+        SetBeepHandler(m_oldBeep);
+        SetMessageBoxPresenter(m_oldPresenter);
+        m_dialog.reset();
+    }
+
+    CLinkStatic* MakeLink(const QString& text, const QRect& geometry,
+                          Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop) {
+        auto* link = new CLinkStatic(m_dialog.get());
+        link->setGeometry(geometry);
+        link->setAlignment(align);
+        link->setText(text);
+        link->PreSubclassWindow();
+        return link;
+    }
+
+    static void MoveOver(CLinkStatic* link, QPoint local) {
+        QMouseEvent move(QEvent::MouseMove, local, link->mapToGlobal(local), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(link, &move);
+    }
+
+    std::unique_ptr<QWidget> m_dialog;
+    BeepHandler m_oldBeep;
+    MessageBoxPresenter m_oldPresenter;
+    std::vector<UINT> m_beeps;
+    std::vector<QString> m_boxes;
+    std::vector<UINT> m_boxTypes;
+};
+
+TEST(LinkFallbackCommand, CutsAtThePlaceholderAndAppendsTheUrlAsOneArgument) {
+    const QString url = QStringLiteral("http://example.com/a b?x=1&y=\"2\"");
+    struct Case {
+        const char* exec;
+        QStringList command; // without the URL; empty when the line is unusable
+    };
+    const Case cases[] = {
+        {R"(/usr/bin/browser "%u")", {"/usr/bin/browser"}},
+        {R"(/usr/bin/browser --new-window %u --private --x)", {"/usr/bin/browser", "--new-window"}},
+        {R"(/usr/bin/browser --new-window)", {"/usr/bin/browser", "--new-window"}},
+        {R"("/opt/My Browser/browser" %U)", {"/opt/My Browser/browser"}},
+        {R"(browser --name "a \"quoted\" \\ name" %F)",
+         {"browser", "--name", R"(a "quoted" \ name)"}},
+        {R"(browser %i --title "100%%" %f)", {"browser", "--title", "100%"}},
+        {R"(browser %%u %u)", {"browser", "%u"}},
+        {R"(browser "%u" %U)", {"browser"}},
+        {R"(	browser   -a	%u)", {"browser", "-a"}},
+        {R"("%u")", {}},
+        {R"(%U)", {}},
+        {R"("/unclosed path %u)", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exec);
+        QStringList expected = c.command;
+        if (!expected.isEmpty())
+            expected.append(url);
+        EXPECT_EQ(CLinkStatic::FallbackCommand(QString::fromUtf8(c.exec), url), expected);
+    }
+}
+
+TEST(LinkFallbackCommand, ReadsExecFromTheDesktopEntryGroup) {
+    const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                         "Name=Browser\n"
+                                         "Exec[de]=german %u\n"
+                                         "ExecMore=other\n"
+                                         "Exec = /usr/bin/web\\sbrowser \"C:\\\\dir\" %u\n"
+                                         "[Desktop Action new-window]\n"
+                                         "Exec=/usr/bin/web --new-window %u\n");
+    EXPECT_EQ(CLinkStatic::DesktopEntryExec(entry),
+              QStringLiteral("/usr/bin/web browser \"C:\\dir\" %u"));
+
+    const QString actionOnly = QStringLiteral("[Desktop Action x]\nExec=web %u\n[Desktop Entry]\n");
+    EXPECT_TRUE(CLinkStatic::DesktopEntryExec(actionOnly).isNull());
+    const QString noCommand =
+        CLinkStatic::DesktopEntryExec(QStringLiteral("[Desktop Entry]\nExec=\n"));
+    EXPECT_TRUE(noCommand.isEmpty());
+    EXPECT_FALSE(noCommand.isNull());
+}
+
+TEST(LinkOpenTarget, MapsEveryFailureToItsCode) {
+    struct Case {
+        const char* name;
+        bool urlOpens;
+        std::optional<QString> exec; // nullopt: no default handler
+        bool starts;
+        int code;
+        QStringList started; // program then arguments; empty when nothing starts
+    };
+    const QString url = QStringLiteral("http://example.com/");
+    const Case cases[] = {
+        {"desktop opens it", true, QStringLiteral("web %u"), true, CLinkStatic::kOpenedCode, {}},
+        {"no handler", false, std::nullopt, true, CLinkStatic::kErrorNoAssociation, {}},
+        {"handler without command",
+         false,
+         QStringLiteral(""),
+         true,
+         CLinkStatic::kErrorAssocIncomplete,
+         {}},
+        {"unusable command",
+         false,
+         QStringLiteral("\"web %u"),
+         true,
+         CLinkStatic::kErrorAssocIncomplete,
+         {}},
+        {"program missing",
+         false,
+         QStringLiteral("web -x %u"),
+         false,
+         CLinkStatic::kErrorFileNotFound,
+         {"web", "-x", url}},
+        {"fallback starts",
+         false,
+         QStringLiteral("web -x %u"),
+         true,
+         CLinkStatic::kOpenedCode,
+         {"web", "-x", url}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList started;
+        CLinkStatic::SetOpener({
+            [&](const QString& u) {
+                EXPECT_EQ(u, url);
+                return c.urlOpens;
+            },
+            [&] { return c.exec ? *c.exec : QString(); },
+            [&](const QString& program, const QStringList& args) {
+                started = QStringList{program} + args;
+                return c.starts;
+            },
+        });
+        CLinkStatic link;
+        const int code = link.OpenTarget(url, SW_SHOW);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(code > 32, c.code == CLinkStatic::kOpenedCode);
+        EXPECT_EQ(started, c.started);
+    }
+    CLinkStatic::SetOpener({});
+}
+
+TEST(LinkOpenErrorText, KnownAndUnknownCodes) {
+    struct Case {
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {26, "A sharing violation occurred. "},
+        {31, "There is no application associated\nwith the given filename extension."},
+        {27, "The filename association is\nincomplete or invalid."},
+        {2, "The specified file was not found."},
+        {1, "Unknown Error (1) occurred."},
+        {-7, "Unknown Error (-7) occurred."},
+        {33, "Unknown Error (33) occurred."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CLinkStatic::OpenErrorText(c.code), QString::fromUtf8(c.text)) << c.code;
+}
+
+TEST_F(LinkStaticTest, AttachmentTakesTextAndTarget) {
+    CLinkStatic* fromText = MakeLink(kUrl, QRect(10, 10, 50, 20));
+    EXPECT_EQ(fromText->Target(), kUrl);
+    EXPECT_EQ(fromText->toolTip(), kUrl);
+    EXPECT_EQ(fromText->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_FALSE(fromText->font().underline());
+    EXPECT_EQ(fromText->CurrentTextColor(), QColor(0, 0, 238));
+
+    auto* fromTarget = new CLinkStatic(m_dialog.get());
+    fromTarget->SetTarget(kUrl);
+    fromTarget->SetUnderlineMode(1); // replaced on attachment
+    fromTarget->PreSubclassWindow();
+    EXPECT_EQ(fromTarget->text(), kUrl);
+    EXPECT_EQ(fromTarget->UnderlineMode(), -1);
+    EXPECT_FALSE(fromTarget->font().underline());
+
+    const QString other = QStringLiteral("http://other.example.org/");
+    fromText->SetTarget(other);
+    EXPECT_EQ(fromText->Target(), other);
+    EXPECT_EQ(fromText->toolTip(), other);
+    EXPECT_EQ(fromText->text(), kUrl);
+}
+
+TEST_F(LinkStaticTest, FitsItselfToItsText) {
+    struct Case {
+        const char* name;
+        Qt::Alignment align;
+        bool framed;
+    };
+    const Case cases[] = {
+        {"left", Qt::AlignLeft | Qt::AlignTop, false},
+        {"centre", Qt::AlignHCenter | Qt::AlignTop, false},
+        {"right", Qt::AlignRight | Qt::AlignTop, false},
+        {"left, centred vertically", Qt::AlignLeft | Qt::AlignVCenter, false},
+        {"left, framed", Qt::AlignLeft | Qt::AlignTop, true},
+    };
+    const QRect start(20, 30, 301, 41);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* link = new CLinkStatic(m_dialog.get());
+        link->setGeometry(start);
+        link->setAlignment(c.align);
+        if (c.framed)
+            link->setFrameStyle(QFrame::Box | QFrame::Plain);
+        link->setText(kUrl);
+        link->PreSubclassWindow();
+
+        QFont underlined = link->font();
+        underlined.setUnderline(true);
+        const int border = c.framed ? 2 * link->frameWidth() : 0;
+        ASSERT_EQ(c.framed, border > 0);
+        const QSize text = QFontMetrics(underlined).size(Qt::TextSingleLine, kUrl);
+        const int w = text.width() + border;
+        const int h = text.height() + border;
+        ASSERT_LT(w, start.width());
+        ASSERT_LT(h, start.height());
+
+        QRect expected(start.x(), start.y(), w, h);
+        if (c.align & Qt::AlignHCenter) {
+            const int d = (start.width() - w) / 2;
+            expected.setLeft(start.left() + d);
+            expected.setWidth(start.width() - 2 * d);
+        } else if (c.align & Qt::AlignRight) {
+            expected.moveRight(start.right());
+        }
+        if (c.align & Qt::AlignVCenter) {
+            const int d = (start.height() - h) / 2;
+            expected.setTop(start.top() + d);
+            expected.setHeight(start.height() - 2 * d);
+        }
+        EXPECT_EQ(link->geometry(), expected);
+        delete link;
+    }
+}
+
+TEST_F(LinkStaticTest, SuccessfulClickTurnsVisitedWithoutABox) {
+    QStringList opened;
+    CLinkStatic::SetOpener({[&](const QString& url) {
+                                opened.append(url);
+                                return true;
+                            },
+                            {},
+                            {}});
+    CLinkStatic* link = MakeLink(kUrl, QRect(10, 10, 50, 20));
+    m_dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+
+    QTest::mouseClick(link, Qt::RightButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(opened.isEmpty());
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(opened, QStringList{kUrl});
+    EXPECT_TRUE(link->IsOpened());
+    EXPECT_FALSE(link->IsHover());
+    EXPECT_EQ(link->CurrentTextColor(), QColor(85, 26, 139));
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(m_beeps.empty());
+
+    // The painted text takes the visited colour.
+    const QImage image = link->grab().toImage();
+    bool visited = false;
+    for (int y = 0; y < image.height() && !visited; ++y)
+        for (int x = 0; x < image.width() && !visited; ++x)
+            visited = QColor(image.pixel(x, y)) == QColor(85, 26, 139);
+    EXPECT_TRUE(visited);
+}
+
+TEST_F(LinkStaticTest, FailedClickBeepsAndShowsTheBox) {
+    int calls = 0;
+    bool succeed = true;
+    CLinkStatic::SetOpener({[&](const QString&) {
+                                ++calls;
+                                return succeed;
+                            },
+                            [] { return QString(); },
+                            {}});
+    CLinkStatic* link = MakeLink(kUrl, QRect(10, 10, 50, 20));
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, 2));
+    ASSERT_TRUE(link->IsOpened());
+
+    succeed = false;
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(link->IsOpened());
+    EXPECT_EQ(link->CurrentTextColor(), QColor(0, 0, 238));
+    EXPECT_EQ(m_beeps, std::vector<UINT>{MB_ICONEXCLAMATION});
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], QStringLiteral("Unable to open hyperlink:\n\nThere is no application "
+                                         "associated\nwith the given filename extension."));
+    EXPECT_EQ(m_boxTypes[0], MB_ICONEXCLAMATION | MB_OK);
+
+    // A release outside the label is no click.
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(-3, 2));
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(LinkStaticTest, HoverEntersOnMoveAndLeavesAtATimerTick) {
+    struct Case {
+        int mode;
+        bool underlinedOver;
+        bool underlinedAway;
+    };
+    const Case cases[] = {{-1, true, false}, {1, true, true}, {0, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CLinkStatic* link = MakeLink(kUrl, QRect(10, 10, 50, 20));
+        link->SetUnderlineMode(c.mode);
+        QPoint pointer = link->mapToGlobal(QPoint(3, 3));
+        link->SetCursorPosSource([&] { return pointer; });
+        m_dialog->show();
+
+        MoveOver(link, QPoint(3, 3));
+        EXPECT_TRUE(link->IsHover());
+        EXPECT_TRUE(link->IsHoverTimerActive());
+        EXPECT_EQ(link->CurrentTextColor(), QColor(255, 0, 0));
+        EXPECT_EQ(link->font().underline(), c.underlinedOver);
+
+        // Ticks that find the pointer inside change nothing.
+        QTest::qWait(3 * CLinkStatic::kHoverPeriodMs);
+        EXPECT_TRUE(link->IsHover());
+
+        pointer = link->mapToGlobal(QPoint(link->width() + 5, 3));
+        QElapsedTimer waited;
+        waited.start();
+        while (link->IsHover() && waited.elapsed() < 5000)
+            QTest::qWait(10);
+        EXPECT_FALSE(link->IsHover());
+        EXPECT_FALSE(link->IsHoverTimerActive());
+        EXPECT_EQ(link->CurrentTextColor(), QColor(0, 0, 238));
+        EXPECT_EQ(link->font().underline(), c.underlinedAway);
+        delete link;
+    }
+}
+
+TEST_F(LinkStaticTest, ClickWhileHoveringShowsVisitedUntilThePointerMoves) {
+    CLinkStatic::SetOpener({[](const QString&) { return true; }, {}, {}});
+    CLinkStatic* link = MakeLink(kUrl, QRect(10, 10, 50, 20));
+    QPoint pointer = link->mapToGlobal(QPoint(3, 3));
+    link->SetCursorPosSource([&] { return pointer; });
+    m_dialog->show();
+
+    MoveOver(link, QPoint(3, 3));
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(link->CurrentTextColor(), QColor(85, 26, 139));
+    EXPECT_TRUE(link->font().underline());
+    EXPECT_TRUE(link->IsHoverTimerActive());
+
+    MoveOver(link, QPoint(4, 3));
+    EXPECT_EQ(link->CurrentTextColor(), QColor(255, 0, 0));
+
+    pointer = link->mapToGlobal(QPoint(-5, -5));
+    QElapsedTimer waited;
+    waited.start();
+    while (link->IsHover() && waited.elapsed() < 5000)
+        QTest::qWait(10);
+    EXPECT_EQ(link->CurrentTextColor(), QColor(85, 26, 139));
+    EXPECT_FALSE(link->font().underline());
+}
+
+} // namespace
