@@ -8,6 +8,7 @@ class QAction;
 class QMenu;
 class QObject;
 
+// Kept as a dynamic property, so any QObject (an action, a button) can carry one.
 void SetCommandID(QObject* action, UINT id);
 UINT GetCommandID(const QObject* action); // 0 when none (a separator)
 
@@ -36,10 +37,11 @@ public:
 
     virtual ~CCmdUI() = default;
     virtual void Enable(bool bOn = true);
-    virtual void SetCheck(int nCheck = 1); // 0 none, 1 check mark
+    // 0 none, 1 check mark; the action is checkable only while it is checked.
+    virtual void SetCheck(int nCheck = 1);
 
     // Asks the target's update handler; when none set the enabled state and
     // disableIfNoHandler is true, the item is enabled exactly when a command
-    // handler exists.
+    // handler exists. Ids 0 (separators) and -1 (sub-menus) are left alone.
     void DoUpdate(CCmdTarget* pTarget, bool disableIfNoHandler);
 };

@@ -14,20 +14,23 @@ class QMenu;
 
 class CCoolMenuManager {
 public:
-    // When true, the kit would append the key names of accelerators itself;
-    // the item texts then are not exactly what the menu table gives. The
-    // program sets it to false.
+    // On the original platform the kit would append accelerator key names to
+    // the item texts itself. Here it never does, whatever this says: Qt's menus
+    // show the key names that the texts carry after their tab, and the kit
+    // changes neither texts nor shortcuts. The program sets it to false.
     bool m_bAppendAccelerators = true;
 
-    // Watches every QMenu under the window (found at attach time).
+    // Remembers the window whose menus (its QMenu descendants) the kit serves.
     void Attach(QWidget* window);
     // images is a strip of 16 x 15 images, one per entry of commands (0 = none).
+    // The menus already under the attached window get their images at once.
     void AddToolbarImages(const QPixmap& images, const std::vector<UINT>& commands,
                           int imageWidth = 16);
 
     QIcon IconFor(UINT command) const;
 
-    // Gives the menu's actions their images; the dialog runs its own update first.
+    // Gives the menu's actions (by command id) their images; the dialog calls
+    // it from its popup update, after its own update of the items.
     void PrepareMenu(QMenu* menu) const;
 
 private:

@@ -3,11 +3,12 @@
 
 #include "platform/win_defs.h"
 
-#include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QToolButton;
@@ -34,6 +35,13 @@ struct NMUPDOWN {
     int iDelta; // proposed change; the handler may change it
 };
 
+// Each step reads the buddy's decimal text as the position (a text that is not
+// a whole decimal number reads as the last position; a value outside the range
+// is clamped into it), proposes the delta through DeltaPos, adds the delta it
+// gets back, keeps the result in the range and writes it to the buddy as
+// decimal text, once, and only when it differs from what the buddy showed.
+// Without wrapping a step stops at the end of the range; with wrapping a step
+// that would leave the range lands on the opposite end of it.
 class CSpinButtonCtrl : public QWidget {
     Q_OBJECT
 public:
@@ -41,20 +49,28 @@ public:
     // arrow counts down, as the original platform's control does.
     static constexpr int kDefaultLow = 100;
     static constexpr int kDefaultHigh = 0;
+    // Holding an arrow repeats the step after this delay, then at this interval.
+    static constexpr int kRepeatDelayMs = 500;
+    static constexpr int kRepeatIntervalMs = 100;
 
     explicit CSpinButtonCtrl(QWidget* parent = nullptr);
+    ~CSpinButtonCtrl() override;
 
-    // low may be above high: the up arrow then moves towards low.
+    // The up arrow moves towards high; when low is above high it therefore
+    // counts down (the proposed delta is negated).
     void SetRange32(int low, int high);
     void GetRange32(int& low, int& high) const;
     void SetWrap(bool wrap);
+    // Entries by seconds held; without a table every step is 1.
     void SetAccel(std::vector<UDACCEL> accel);
 
     // The buddy is read before each step and written after it. keyTarget, when
     // given, gets an event filter so that its Up and Down keys step the control.
     void SetBuddy(IBuddyText* buddy, QWidget* keyTarget);
+    IBuddyText* GetBuddy() const { return m_pBuddy; }
 
     int GetPos() const; // the buddy's value, clamped to the range
+    // Clamps pos into the range and shows it in the buddy.
     void SetPos(int pos);
 
     // One step in the direction of the up (+1) or down (-1) arrow, with the
@@ -66,8 +82,11 @@ public:
 
     QToolButton* UpButton() const { return m_up; }
     QToolButton* DownButton() const { return m_down; }
+    // Runs the steps while an arrow is held; exposed so tests can drive it.
+    QTimer* RepeatTimer() const { return m_pRepeatTimer; }
 
     // Time source for holding an arrow; replaceable so tests need not wait.
+    // An empty function restores the real monotonic clock.
     void SetClock(std::function<qint64()> clock);
 
 signals:
@@ -81,17 +100,24 @@ protected:
 
 private:
     void OnArrowPressed(int direction);
+    void OnArrowReleased();
     void OnArrowRepeat();
+    std::optional<int> ReadBuddy() const; // nullopt when not a number
+    int Clamp(int pos) const;
+    qint64 Now() const;
 
     int m_low = kDefaultLow;
     int m_high = kDefaultHigh;
     bool m_bWrap = false;
     std::vector<UDACCEL> m_accel;
     IBuddyText* m_pBuddy = nullptr;
-    int m_pos = 0; // used only without a buddy
+    QPointer<QWidget> m_pKeyTarget;
+    int m_pos = 0; // the last position: used without a buddy, or when its text is no number
     QToolButton* m_up;
     QToolButton* m_down;
+    QTimer* m_pRepeatTimer;
     int m_heldDirection = 0;
     qint64 m_pressedAt = 0;
+    qint64 m_keyPressedAt = 0;
     std::function<qint64()> m_clock;
 };

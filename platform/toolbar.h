@@ -11,19 +11,24 @@
 #include <vector>
 
 struct TBBUTTON {
-    int iBitmap;   // image index
+    int iBitmap;    // image index
     UINT idCommand; // 0 for a separator
     bool bSeparator;
 };
 
+// Flat, fixed (no handle, not movable), icons of 16 x 15, one QAction per
+// button carrying its command id (also set on its tool button).
 class CToolBarCtrl : public QToolBar {
     Q_OBJECT
 public:
     explicit CToolBarCtrl(QWidget* parent = nullptr);
 
-    // Left indent of the first button, in pixels (TB_SETINDENT).
+    // Left indent of the first button, in pixels (TB_SETINDENT). The bar draws
+    // no frame or item margins of its own, so the first button starts exactly
+    // there and the buttons adjoin.
     void SetIndent(int pixels);
-    // Images: a strip of count images of 16 x 15 pixels.
+    // Images: a strip of count images of 16 x 15 pixels, appended to the list
+    // that TBBUTTON::iBitmap indexes.
     void AddBitmap(int count, const QPixmap& strip);
     void AddButtons(const std::vector<TBBUTTON>& buttons);
 
@@ -33,7 +38,8 @@ public:
 signals:
     // A button was pressed.
     void Command(UINT idCommand);
-    // TTN_NEEDTEXT: fill *text and set *handled; unhandled means no tip.
+    // TTN_NEEDTEXT, when a tool tip is about to show over a button: fill *text
+    // and set *handled; unhandled, or an empty text, means no tip.
     void NeedText(UINT idCommand, QString* text, bool* handled);
 
 protected:
@@ -42,4 +48,5 @@ protected:
 private:
     std::vector<QPixmap> m_images;
     int m_indent = 0;
+    QWidget* m_pIndent; // empty space before the first button
 };

@@ -1,0 +1,66 @@
+#include "platform/message_box.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <utility>
+
+namespace {
+
+int ShowModalBox(QWidget* parent, const QString& caption, const QString& text, UINT /*type*/) {
+    // Every box the program shows is a warning with OK, whatever icon bits it asks for.
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, parent);
+    box.exec();
+    return IDOK;
+}
+
+MessageBoxPresenter& Presenter() {
+    static MessageBoxPresenter presenter;
+    return presenter;
+}
+
+BeepHandler& Beeper() {
+    static BeepHandler handler;
+    return handler;
+}
+
+} // namespace
+
+QString AfxGetAppName() {
+    if (!QCoreApplication::instance()) {
+        return {};
+    }
+    // completeBaseName strips only the last suffix, as the platform strips ".exe".
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+int AfxMessageBox(const QString& text, UINT type, UINT /*helpId*/) {
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent) {
+        parent = QApplication::activeWindow();
+    }
+    const MessageBoxPresenter& presenter = Presenter();
+    if (presenter) {
+        return presenter(parent, AfxGetAppName(), text, type);
+    }
+    return ShowModalBox(parent, AfxGetAppName(), text, type);
+}
+
+MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter) {
+    return std::exchange(Presenter(), std::move(presenter));
+}
+
+void MessageBeep(UINT type) {
+    const BeepHandler& handler = Beeper();
+    if (handler) {
+        handler(type);
+    } else {
+        QApplication::beep();
+    }
+}
+
+BeepHandler SetBeepHandler(BeepHandler handler) {
+    return std::exchange(Beeper(), std::move(handler));
+}
