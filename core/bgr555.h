@@ -12,10 +12,18 @@ using Colorref = std::uint32_t;
 // The display colour of an empty swatch. No word converts to it.
 inline constexpr Colorref NO_COLOR = 0xFFFFFFFFu;
 
-constexpr std::uint8_t Bgr555Red(Bgr555 w) { return static_cast<std::uint8_t>(w & 0x1F); }
-constexpr std::uint8_t Bgr555Green(Bgr555 w) { return static_cast<std::uint8_t>((w >> 5) & 0x1F); }
-constexpr std::uint8_t Bgr555Blue(Bgr555 w) { return static_cast<std::uint8_t>((w >> 10) & 0x1F); }
-constexpr bool Bgr555Msb(Bgr555 w) { return (w & 0x8000) != 0; }
+constexpr std::uint8_t Bgr555Red(Bgr555 w) {
+    return static_cast<std::uint8_t>(w & 0x1F);
+}
+constexpr std::uint8_t Bgr555Green(Bgr555 w) {
+    return static_cast<std::uint8_t>((w >> 5) & 0x1F);
+}
+constexpr std::uint8_t Bgr555Blue(Bgr555 w) {
+    return static_cast<std::uint8_t>((w >> 10) & 0x1F);
+}
+constexpr bool Bgr555Msb(Bgr555 w) {
+    return (w & 0x8000) != 0;
+}
 
 // Components above 31 spill into their neighbours; callers clamp first.
 constexpr Bgr555 MakeBgr555(std::uint8_t red, std::uint8_t green, std::uint8_t blue, bool msb) {

@@ -1,0 +1,211 @@
+// The colour search on a 64 MiB image against the machine's own limits, measured in the same
+// run: reading the image once (memchr for a byte it does not hold) and writing the hits once
+// (appending them to a reserved vector). Prints one "ratio <case> <measured> goal <goal>"
+// line per case after the usual table.
+#include "core/colour_scan.h"
+#include "core/colour_search.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kImageSize = std::size_t{64} << 20;
+// No test image holds this byte, so memchr for it reads every byte.
+constexpr std::uint8_t kAbsent = 0xFF;
+
+using Bytes = std::vector<std::uint8_t>;
+
+class CSplitMix {
+public:
+    std::uint64_t Next() {
+        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15u);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+        return z ^ (z >> 31);
+    }
+
+private:
+    std::uint64_t m_state = 0x7137A7A;
+};
+
+// Uniform over every byte value but kAbsent.
+std::uint8_t AnyButAbsent(std::uint64_t r16) {
+    return static_cast<std::uint8_t>((r16 * 255) >> 16);
+}
+
+Bytes RandomImage() {
+    Bytes image(kImageSize);
+    CSplitMix rng;
+    for (std::size_t i = 0; i < image.size(); i += 4) {
+        const std::uint64_t r = rng.Next();
+        for (std::size_t k = 0; k < 4; ++k) {
+            image[i + k] = AnyButAbsent((r >> (16 * k)) & 0xFFFF);
+        }
+    }
+    return image;
+}
+
+// Like a ROM: 40 % zero bytes (padding, cleared tables), the rest random.
+Bytes RomlikeImage() {
+    Bytes image(kImageSize);
+    CSplitMix rng;
+    for (auto& b : image) {
+        const std::uint64_t r = rng.Next();
+        b = (r & 0xFFFF) < 26214 ? 0 : AnyButAbsent((r >> 16) & 0xFFFF);
+    }
+    return image;
+}
+
+struct Case {
+    const char* name;
+    const Bytes* image;
+    SearchQuery query;
+    bool addWrite; // the limit includes writing the hits
+    double goal;
+    std::size_t hits = 0;
+};
+
+SearchQuery Query(std::int32_t red, IndexLimit limit = IndexLimit::None, std::int32_t index = 0) {
+    SearchQuery q;
+    q.red = red;
+    q.limit = limit;
+    q.index = index;
+    return q;
+}
+
+void BmRead(benchmark::State& state, const Bytes* image) {
+    for (auto _ : state) {
+        const void* found = std::memchr(image->data(), kAbsent, image->size());
+        benchmark::DoNotOptimize(found);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image->size()));
+}
+
+void BmWrite(benchmark::State& state, std::size_t count) {
+    for (auto _ : state) {
+        std::vector<SearchHit> hits;
+        hits.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            hits.push_back(SearchHit{static_cast<std::uint32_t>(i), 0, 0});
+        }
+        benchmark::DoNotOptimize(hits.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BmSearch(benchmark::State& state, const Case* c) {
+    const auto length = static_cast<std::uint32_t>(c->image->size());
+    for (auto _ : state) {
+        auto hits = FindMatches(c->image->data(), length, c->query);
+        benchmark::DoNotOptimize(hits.data());
+        benchmark::ClobberMemory();
+        if (hits.size() != c->hits) {
+            state.SkipWithError("hit count changed between runs");
+            break;
+        }
+    }
+    state.counters["hits"] = static_cast<double>(c->hits);
+}
+
+// Keeps the table on the console and the fastest repetition of every benchmark.
+class CBestOfReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
+                continue;
+            }
+            const std::string& name = run.run_name.function_name;
+            const double t = run.GetAdjustedRealTime();
+            auto it = m_best.find(name);
+            if (it == m_best.end() || t < it->second) {
+                m_best[name] = t;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Time per iteration in the reporter's unit; negative when missing.
+    double Best(const std::string& name) const {
+        const auto it = m_best.find(name);
+        return it == m_best.end() ? -1.0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> m_best;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Bytes random = RandomImage();
+    const Bytes romlike = RomlikeImage();
+    const Bytes zeros(kImageSize, 0x00);
+    for (const Bytes* image : {&random, &romlike, &zeros}) {
+        if (std::memchr(image->data(), kAbsent, image->size()) != nullptr) {
+            std::fprintf(stderr, "the read baseline's byte occurs in an image\n");
+            return 2;
+        }
+    }
+
+    // Red 31 is 1F 00: a low byte as rare as any in random bytes.
+    std::vector<Case> cases = {
+        {"random_rare", &random, Query(31), false, 1.5},
+        {"romlike_black", &romlike, Query(0), true, 2.5},
+        {"romlike_black_pal16", &romlike, Query(0, IndexLimit::Palette16, 0), false, 1.5},
+        {"zeros_black", &zeros, Query(0), true, 2.0},
+    };
+    for (Case& c : cases) {
+        c.hits = FindMatches(c.image->data(), static_cast<std::uint32_t>(c.image->size()), c.query)
+                     .size();
+        const std::string name = c.name;
+        benchmark::RegisterBenchmark(("read/" + name).c_str(), BmRead, c.image)->UseRealTime();
+        if (c.addWrite) {
+            benchmark::RegisterBenchmark(("write/" + name).c_str(), BmWrite, c.hits)->UseRealTime();
+        }
+        benchmark::RegisterBenchmark(("search/" + name).c_str(), BmSearch, &c)->UseRealTime();
+    }
+
+    // Repeated and interleaved, so that a busy moment of the machine hits baselines and
+    // searches alike; the best repetition of each counts. Flags given on the command line win.
+    std::vector<char*> args = {argv[0]};
+    std::string reps = "--benchmark_repetitions=5";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::string minTime = "--benchmark_min_time=0.2";
+    args.push_back(reps.data());
+    args.push_back(interleave.data());
+    args.push_back(minTime.data());
+    for (int i = 1; i < argc; ++i) {
+        args.push_back(argv[i]);
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
+        return 2;
+    }
+    CBestOfReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::printf("kernel %s\n", ScanKernelName(BestScanKernel()));
+    for (const Case& c : cases) {
+        const std::string name = c.name;
+        const double search = reporter.Best("search/" + name);
+        const double read = reporter.Best("read/" + name);
+        const double write = c.addWrite ? reporter.Best("write/" + name) : 0.0;
+        if (search < 0 || read <= 0 || write < 0) {
+            // Filtered out or failed: no ratio to give.
+            continue;
+        }
+        std::printf("ratio %s %.2f goal %g\n", c.name, search / (read + write), c.goal);
+    }
+    std::fflush(stdout);
+    return 0;
+}

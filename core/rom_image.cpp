@@ -1,0 +1,170 @@
+#include "core/rom_image.h"
+
+#include <cassert>
+#include <cerrno>
+#include <cstddef>
+#include <limits>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// One open file, locked against a second editor for as long as it is open.
+class CLockedFile {
+public:
+    explicit CLockedFile(const std::string& path, int flags) {
+        // Never O_CREAT or O_TRUNC: the file must exist and keeps its bytes until written.
+        do {
+            m_fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+        } while (m_fd < 0 && errno == EINTR);
+        if (m_fd < 0) {
+            return;
+        }
+        int rc;
+        do {
+            rc = ::flock(m_fd, LOCK_EX | LOCK_NB);
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            Close();
+        }
+    }
+    CLockedFile(const CLockedFile&) = delete;
+    CLockedFile& operator=(const CLockedFile&) = delete;
+    ~CLockedFile() { Close(); }
+
+    bool IsOpen() const { return m_fd >= 0; }
+
+    // The current size, or -1 when it cannot be told.
+    long long Size() const {
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0 || st.st_size < 0) {
+            return -1;
+        }
+        return static_cast<long long>(st.st_size);
+    }
+
+    // Reads exactly size bytes from offset 0; running into the end early is a failure.
+    bool ReadAll(std::uint8_t* buf, std::size_t size) const {
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::pread(m_fd, buf + done, size - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    // Writes exactly size bytes at offset 0 and waits until they reach the device.
+    bool WriteAllAndSync(const std::uint8_t* buf, std::size_t size) const {
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::pwrite(m_fd, buf + done, size - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        int rc;
+        do {
+            rc = ::fsync(m_fd);
+        } while (rc != 0 && errno == EINTR);
+        return rc == 0;
+    }
+
+    // Reports whether the close succeeded: some file systems only report a failed write here.
+    bool Close() {
+        if (m_fd < 0) {
+            return true;
+        }
+        // The descriptor is gone after close() even when it fails; never retry it.
+        const bool ok = ::close(m_fd) == 0;
+        m_fd = -1;
+        return ok;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+bool RomImage::Load(const std::string& path) {
+    Release();
+
+    CLockedFile file(path, O_RDWR);
+    if (!file.IsOpen()) {
+        return false;
+    }
+    const long long size = file.Size();
+    if (size < 0 ||
+        static_cast<unsigned long long>(size) > std::numeric_limits<std::uint32_t>::max()) {
+        return false;
+    }
+    const auto length = static_cast<std::uint32_t>(size);
+    // At least one byte, so that an empty file still counts as bytes held.
+    std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow)
+                                              std::uint8_t[length == 0 ? 1 : length]);
+    if (!bytes || !file.ReadAll(bytes.get(), length)) {
+        return false;
+    }
+    file.Close();
+
+    m_path = path;
+    m_bytes = std::move(bytes);
+    m_length = length;
+    m_bLoaded = true;
+    return true;
+}
+
+bool RomImage::Save() {
+    if (!HasBytes()) {
+        m_bLoaded = false;
+        return false;
+    }
+    CLockedFile file(m_path, O_WRONLY);
+    bool ok = file.IsOpen();
+    long long size = ok ? file.Size() : -1;
+    ok = ok && size >= 0;
+    if (ok) {
+        // A file that grew since the load only gets the image's bytes; one that shrank keeps
+        // its current length.
+        const std::size_t count = static_cast<unsigned long long>(size) < m_length
+                                      ? static_cast<std::size_t>(size)
+                                      : std::size_t{m_length};
+        ok = file.WriteAllAndSync(m_bytes.get(), count);
+    }
+    ok = file.Close() && ok;
+    if (!ok) {
+        m_bLoaded = false;
+    }
+    return ok;
+}
+
+void RomImage::Release() {
+    m_bytes.reset();
+    m_length = 0;
+    m_bLoaded = false;
+}
+
+std::uint16_t RomImage::ReadWord(std::uint32_t address) const {
+    assert(std::size_t{address} + 2 <= m_length);
+    return static_cast<std::uint16_t>(m_bytes[address] | (m_bytes[address + 1] << 8));
+}
+
+void RomImage::WriteWord(std::uint32_t address, std::uint16_t word) {
+    assert(std::size_t{address} + 2 <= m_length);
+    m_bytes[address] = static_cast<std::uint8_t>(word & 0xFF);
+    m_bytes[address + 1] = static_cast<std::uint8_t>(word >> 8);
+}
