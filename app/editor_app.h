@@ -1,0 +1,34 @@
+// CEditorApp: the application object. It creates the settings, runs the
+// editor dialog as the whole life of the program, and lets the settings store
+// themselves on the way out.
+#pragma once
+
+#include "editor/editor_host.h"
+#include "platform/win_defs.h"
+
+class CSettings;
+class QWidget;
+
+class CEditorApp : public IEditorHost {
+public:
+    // Registers the object as the editor's host.
+    CEditorApp();
+    ~CEditorApp() override;
+    CEditorApp(const CEditorApp&) = delete;
+    CEditorApp& operator=(const CEditorApp&) = delete;
+
+    // Runs the editor dialog modally; returns 0, so no message loop follows.
+    BOOL InitInstance();
+    // Deletes the settings, which writes them; the result is the exit code.
+    int ExitInstance();
+
+    DWORD& SearchOpen() override;
+
+    CSettings* m_pSettings = nullptr;
+    QWidget* m_pMainWnd = nullptr; // the dialog while it runs
+};
+
+extern CEditorApp theApp;
+
+// Makes the program's icons and toolbar images available (Qt resources).
+void InitAppResources();

@@ -1,0 +1,388 @@
+// The dialog frame: window, template, initialisation, enabling, opening,
+// dropping, saving and closing.
+#include "editor/main_dlg.h"
+
+#include "editor/editor_host.h"
+#include "editor/main_dlg_template.h"
+#include "editor/main_menu.h"
+#include "editor/resource.h"
+#include "platform/cmd_ui.h"
+#include "platform/dialog_template.h"
+#include "platform/message_box.h"
+#include "platform/spin_button.h"
+#include "platform/toolbar.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QSlider>
+#include <QUrl>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// The controls that only make sense with an image loaded, in the order they
+// are switched.
+constexpr int kDataControls[] = {
+    IDC_ADDRESS,     IDC_RAW_COLOR,    IDC_RED_EDIT,    IDC_GREEN_EDIT,   IDC_BLUE_EDIT,
+    IDC_RED_SLIDER,  IDC_GREEN_SLIDER, IDC_BLUE_SLIDER, IDC_MSB_CHECK,    IDC_RESULTS_LIST,
+    IDC_AUTOCONVERT, IDC_SEARCH_RED,   IDC_SEARCH_GREEN, IDC_SEARCH_BLUE, IDC_LIMIT_NONE,
+    IDC_LIMIT_8,     IDC_LIMIT_16,     IDC_INDEX_EDIT,  IDC_FIND_MATCHES,
+};
+
+const char kLoadFailed[] = "Could not open file for reading.";
+const char kNoColourWord[] = "The file holds no colour word: it must be at least 2 bytes long.";
+const char kSaveFailed[] = "Could not open file for writing.";
+
+// A fixed-size window with a title bar, minimise and close boxes and a
+// taskbar entry, but no maximise box.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint |
+                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                         Qt::WindowMinimizeButtonHint |
+                                         Qt::WindowCloseButtonHint;
+
+CMainDlg::FileChooser& FileChooserHook() {
+    static CMainDlg::FileChooser chooser;
+    return chooser;
+}
+
+QIcon LoadMainIcon() {
+    QIcon icon;
+    icon.addFile(QString::fromLatin1(kMainIcon32Path), QSize(32, 32));
+    icon.addFile(QString::fromLatin1(kMainIcon16Path), QSize(16, 16));
+    return icon;
+}
+
+// The first dropped item that names a local file, or an empty string.
+QString FirstLocalFile(const QList<QUrl>& drop) {
+    for (const QUrl& url : drop) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) {
+            return url.toLocalFile();
+        }
+    }
+    return {};
+}
+
+bool OffersLocalFile(const QMimeData* pData) {
+    return pData != nullptr && pData->hasUrls() && !FirstLocalFile(pData->urls()).isEmpty();
+}
+
+} // namespace
+
+const CMainDlg::CommandEntry CMainDlg::kCommandMap[] = {
+    {ID_FILE_OPEN, &CMainDlg::OnFileOpen},
+    {ID_FILE_SAVE, &CMainDlg::OnFileSave},
+    {ID_FILE_EXIT, &CMainDlg::OnFileExit},
+    {ID_VIEW_SEARCH, &CMainDlg::OnSearchToggle},
+};
+
+CMainDlg::FileChooser CMainDlg::SetFileChooser(FileChooser chooser) {
+    FileChooser old = std::move(FileChooserHook());
+    FileChooserHook() = std::move(chooser);
+    return old;
+}
+
+CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent, kWindowFlags), m_hIcon(LoadMainIcon()) {
+    CreateDialogWindow();
+    ConnectMessageMap();
+    OnInitDialog();
+}
+
+CMainDlg::~CMainDlg() {
+    if (m_image.HasBytes()) {
+        m_image.Release();
+    }
+    // The owned controls are members: take them out of the client before it
+    // and the controls that refer to them (the up-down's buddy) go.
+    m_address.setParent(nullptr);
+    m_paletteStrip.setParent(nullptr);
+    m_rawColor.setParent(nullptr);
+    delete m_pClient;
+    m_pClient = nullptr;
+}
+
+// What the dialog manager does with the template before the dialog is
+// initialised: the caption, the menu, the client area and its controls.
+void CMainDlg::CreateDialogWindow() {
+    setWindowTitle(QString::fromLatin1(kMainDlgCaption));
+    m_pMenuBar = BuildMenuBar(this, MainMenuTable());
+
+    m_pClient = new QWidget(this);
+    m_pClient->setFont(QApplication::font());
+    BuildDialogTemplate(m_pClient, MainDlgTemplate(), [this](const DlgRow& row) -> QWidget* {
+        switch (row.id) {
+        case IDC_ADDRESS:
+            return &m_address;
+        case IDC_RAW_COLOR:
+            return &m_rawColor;
+        case IDC_PALETTE_STRIP:
+            return &m_paletteStrip;
+        default:
+            return nullptr;
+        }
+    });
+
+    // A template style the builder has no bit for: the address up-down wraps
+    // at its ends.
+    if (auto* spin = GetDlgItemAs<CSpinButtonCtrl>(m_pClient, IDC_ADDRESS_SPIN)) {
+        spin->SetWrap(true);
+    }
+    // Dropped files go to the dialog wherever they land, never into a field as text.
+    for (QLineEdit* edit : m_pClient->findChildren<QLineEdit*>()) {
+        edit->setAcceptDrops(false);
+    }
+
+    const CDialogUnits units(m_pClient->font());
+    resize(units.ToPixelsX(kMainDlgWidthDu), units.ToPixelsY(kMainDlgHeightDu));
+}
+
+// The message map: every notification the dialog handles, in the map's order,
+// each connected directly so that it runs inside the call that caused it.
+void CMainDlg::ConnectMessageMap() {
+    auto* toggle = GetDlgItemAs<QAbstractButton>(m_pClient, IDC_SEARCH_TOGGLE);
+    connect(toggle, &QAbstractButton::clicked, this, &CMainDlg::OnSearchToggle);
+
+    connect(&m_address, &CHexField::Notify, this, &CMainDlg::OnHexFieldNotify);
+    connect(&m_rawColor, &CHexField::Notify, this, &CMainDlg::OnHexFieldNotify);
+
+    connect(GetDlgItemAs<QLineEdit>(m_pClient, IDC_RED_EDIT), &QLineEdit::textChanged, this,
+            &CMainDlg::OnChangeRed);
+    connect(GetDlgItemAs<QLineEdit>(m_pClient, IDC_GREEN_EDIT), &QLineEdit::textChanged, this,
+            &CMainDlg::OnChangeGreen);
+    connect(GetDlgItemAs<QLineEdit>(m_pClient, IDC_BLUE_EDIT), &QLineEdit::textChanged, this,
+            &CMainDlg::OnChangeBlue);
+
+    connect(m_addressSpin, &CSpinButtonCtrl::DeltaPos, this, &CMainDlg::OnDeltaposAddressSpin);
+
+    connect(m_msbCheck, &QAbstractButton::clicked, this, &CMainDlg::OnMsbCheck);
+
+    // Every user action on a slider (drag step, key, page click, wheel) is an
+    // action, and the end of a drag is a release; the slider's position is
+    // already the new one when they arrive. Positions set from code are silent.
+    for (QSlider* slider : {m_redSlider, m_greenSlider, m_blueSlider}) {
+        connect(slider, &QAbstractSlider::actionTriggered, this,
+                [this, slider](int action) { OnHScroll(action, slider->sliderPosition(), slider); });
+        connect(slider, &QAbstractSlider::sliderReleased, this, [this, slider] {
+            OnHScroll(QAbstractSlider::SliderNoAction, slider->sliderPosition(), slider);
+        });
+    }
+
+    // Menu commands; the toolbar's buttons reach OnCommand the same way.
+    for (QAction* action : m_pMenuBar->findChildren<QAction*>()) {
+        const UINT id = GetCommandID(action);
+        if (id != 0) {
+            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        }
+    }
+    for (QMenu* menu : m_pMenuBar->findChildren<QMenu*>()) {
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { OnInitMenuPopup(menu); });
+    }
+}
+
+void CMainDlg::OnHexFieldNotify(int id, int code) {
+    if (code != EN_CHANGE) {
+        return;
+    }
+    if (id == IDC_ADDRESS) {
+        OnChangeAddress();
+    } else if (id == IDC_RAW_COLOR) {
+        OnChangeRawColor();
+    }
+}
+
+bool CMainDlg::OnCommand(UINT id) {
+    for (const CommandEntry& entry : kCommandMap) {
+        if (entry.id == id) {
+            (this->*entry.handler)();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CMainDlg::HasCommandHandler(UINT id) const {
+    return std::any_of(std::begin(kCommandMap), std::end(kCommandMap),
+                       [id](const CommandEntry& entry) { return entry.id == id; });
+}
+
+void CMainDlg::OnInitMenuPopup(QMenu* pPopupMenu) { m_menuManager.PrepareMenu(pPopupMenu); }
+
+void CMainDlg::DoDataExchange() {
+    m_radioNoLimit = GetDlgItemAs<QRadioButton>(m_pClient, IDC_LIMIT_NONE);
+    m_radioLimit8 = GetDlgItemAs<QRadioButton>(m_pClient, IDC_LIMIT_8);
+    m_radioLimit16 = GetDlgItemAs<QRadioButton>(m_pClient, IDC_LIMIT_16);
+    m_resultsList = GetDlgItemAs<QListView>(m_pClient, IDC_RESULTS_LIST);
+    m_autoConvert = GetDlgItemAs<QCheckBox>(m_pClient, IDC_AUTOCONVERT);
+    m_addressSpin = GetDlgItemAs<CSpinButtonCtrl>(m_pClient, IDC_ADDRESS_SPIN);
+    m_msbCheck = GetDlgItemAs<QCheckBox>(m_pClient, IDC_MSB_CHECK);
+    m_blueSlider = GetDlgItemAs<QSlider>(m_pClient, IDC_BLUE_SLIDER);
+    m_greenSlider = GetDlgItemAs<QSlider>(m_pClient, IDC_GREEN_SLIDER);
+    m_redSlider = GetDlgItemAs<QSlider>(m_pClient, IDC_RED_SLIDER);
+    // m_rawColor, m_paletteStrip and m_address took over their rows when the
+    // template was built.
+}
+
+BOOL CMainDlg::OnInitDialog() {
+    DoDataExchange();
+
+    const QRect toolbarRect = GetDlgItem(m_pClient, IDC_TOOLBAR_FRAME)->geometry();
+    m_toolbar = new CToolBarCtrl(m_pClient);
+    SetDlgCtrlID(m_toolbar, IDC_TOOLBAR);
+    m_toolbar->setGeometry(toolbarRect);
+    connect(m_toolbar, &CToolBarCtrl::Command, this, [this](UINT id) { OnCommand(id); });
+
+    m_toolbar->SetIndent(1);
+    const QPixmap toolbarImages(QString::fromLatin1(kToolbarStripPath));
+    m_toolbar->AddBitmap(3, toolbarImages);
+    m_toolbar->AddButtons({
+        {0, ID_FILE_OPEN, false},
+        {1, ID_FILE_SAVE, false},
+        {0, 0, true},
+        {2, ID_HELP_ABOUT, false},
+    });
+    m_toolbar->show();
+
+    m_menuManager.Attach(this);
+    m_menuManager.AddToolbarImages(toolbarImages, {ID_FILE_OPEN, ID_FILE_SAVE, ID_HELP_ABOUT});
+    m_menuManager.m_bAppendAccelerators = false;
+
+    setAcceptDrops(true);
+
+    setWindowIcon(m_hIcon);
+
+    ApplySearchPaneState(SearchOpenFlag() != 0);
+
+    m_address.SetValue(0, 6);
+    m_rawColor.SetValue(0, 4);
+
+    m_redSlider->setRange(0, 31);
+    m_greenSlider->setRange(0, 31);
+    m_blueSlider->setRange(0, 31);
+
+    m_addressSpin->SetAccel({{0, 1}, {5, 16}, {10, 256}});
+
+    m_radioNoLimit->setChecked(true);
+
+    EnableControls(false);
+    return true;
+}
+
+DWORD& CMainDlg::SearchOpenFlag() {
+    IEditorHost* host = GetEditorHost();
+    return host != nullptr ? host->SearchOpen() : m_dwSearchOpenNoHost;
+}
+
+void CMainDlg::ApplySearchPaneState(bool bOpen) {
+    const QWidget* frame = GetDlgItem(m_pClient, bOpen ? IDC_EXPANDED_FRAME : IDC_COLLAPSED_FRAME);
+    GetDlgItemAs<QAbstractButton>(m_pClient, IDC_SEARCH_TOGGLE)
+        ->setText(bOpen ? QStringLiteral("<< Search") : QStringLiteral("Search >>"));
+
+    // The menu bar lies outside the client area, above it.
+    const QSize client = frame->size();
+    int menuHeight = m_pMenuBar->heightForWidth(client.width());
+    if (menuHeight < 0) {
+        menuHeight = m_pMenuBar->sizeHint().height();
+    }
+    m_pMenuBar->setGeometry(0, 0, client.width(), menuHeight);
+    m_pClient->setFixedSize(client);
+    m_pClient->move(0, menuHeight);
+    // Resizing a window keeps its top-left corner.
+    setFixedSize(client.width(), client.height() + menuHeight);
+}
+
+void CMainDlg::EnableControls(BOOL bEnable) {
+    for (int id : kDataControls) {
+        if (QWidget* control = GetDlgItem(m_pClient, id)) {
+            control->setEnabled(bEnable != 0);
+        }
+    }
+}
+
+void CMainDlg::LoadFile(QString path) {
+    if (!m_image.Load(QFile::encodeName(path).toStdString())) {
+        AfxMessageBox(QString::fromLatin1(kLoadFailed), MB_OK, 0);
+        EnableControls(false);
+        return;
+    }
+    // A file of 0 or 1 byte has no word address at all: refuse it as a failed
+    // load leaves the editor.
+    if (m_image.Length() < 2) {
+        m_image.Release();
+        AfxMessageBox(QString::fromLatin1(kNoColourWord), MB_OK, 0);
+        EnableControls(false);
+        return;
+    }
+
+    setWindowTitle(QStringLiteral("Tintara - ") + QFileInfo(path).fileName());
+    // The up-down counts in int; beyond that the address is still typed.
+    m_addressSpin->SetRange32(0, static_cast<int>(std::min<std::uint32_t>(LastWordAddress(),
+                                                                          INT_MAX)));
+    m_image.SetLoaded(true);
+    EnableControls(true);
+    m_address.SetValue(0, 6);
+}
+
+void CMainDlg::OnFileOpen() {
+    const FileChooser& chooser = FileChooserHook();
+    const QString path = chooser ? chooser(this) : QFileDialog::getOpenFileName(this);
+    if (!path.isEmpty()) {
+        LoadFile(path);
+    }
+}
+
+void CMainDlg::OnDropFiles(const QList<QUrl>& drop) {
+    const QString path = FirstLocalFile(drop);
+    if (!path.isEmpty()) {
+        LoadFile(path);
+    }
+}
+
+void CMainDlg::OnFileSave() {
+    if (!m_image.Save()) {
+        m_image.SetLoaded(false);
+        AfxMessageBox(QString::fromLatin1(kSaveFailed), MB_OK, 0);
+        EnableControls(false);
+    }
+}
+
+void CMainDlg::OnFileExit() { reject(); }
+
+void CMainDlg::OnOK() {}
+
+void CMainDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (OffersLocalFile(event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void CMainDlg::dragMoveEvent(QDragMoveEvent* event) {
+    if (OffersLocalFile(event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void CMainDlg::dropEvent(QDropEvent* event) {
+    if (!OffersLocalFile(event->mimeData())) {
+        return;
+    }
+    event->acceptProposedAction();
+    // Load once the drop has completed, so that the program the file came
+    // from is not held waiting while a failed load shows its message.
+    const QList<QUrl> drop = event->mimeData()->urls();
+    QMetaObject::invokeMethod(this, [this, drop] { OnDropFiles(drop); }, Qt::QueuedConnection);
+}

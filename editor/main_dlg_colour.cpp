@@ -1,0 +1,189 @@
+// Colour editing and address navigation: the handlers that keep the address,
+// the raw word, the number fields, the sliders, the check box and the palette
+// strip in step with each other and with the image.
+//
+// The image's loaded flag doubles as the handlers' guard: every handler does
+// nothing while it is clear, and a handler clears it while it fills controls
+// whose change notifications would otherwise run a handler again.
+#include "editor/main_dlg.h"
+
+#include "editor/resource.h"
+#include "platform/dialog_template.h"
+
+#include <QCheckBox>
+#include <QSlider>
+
+#include <algorithm>
+
+namespace {
+
+class CGuard {
+public:
+    explicit CGuard(RomImage& image) : m_image(image) { m_image.SetLoaded(false); }
+    ~CGuard() { m_image.SetLoaded(true); }
+    CGuard(const CGuard&) = delete;
+    CGuard& operator=(const CGuard&) = delete;
+
+private:
+    RomImage& m_image;
+};
+
+void SetSliderPos(QSlider* slider, int pos) {
+    // Only user actions are connected, so this is silent.
+    slider->setValue(pos);
+}
+
+std::uint8_t Component(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 31)); }
+
+} // namespace
+
+std::uint32_t CMainDlg::CurrentAddress() const {
+    // The address handler keeps the field in range; never touch bytes outside the image.
+    return std::min(m_address.GetValue(), LastWordAddress());
+}
+
+void CMainDlg::ShowComponents(Bgr555 w) {
+    SetDlgItemInt(m_pClient, IDC_RED_EDIT, Bgr555Red(w));
+    SetDlgItemInt(m_pClient, IDC_GREEN_EDIT, Bgr555Green(w));
+    SetDlgItemInt(m_pClient, IDC_BLUE_EDIT, Bgr555Blue(w));
+    SetSliderPos(m_redSlider, Bgr555Red(w));
+    SetSliderPos(m_greenSlider, Bgr555Green(w));
+    SetSliderPos(m_blueSlider, Bgr555Blue(w));
+    m_msbCheck->setChecked(Bgr555Msb(w));
+}
+
+void CMainDlg::OnChangeAddress() {
+    if (!m_image.IsLoaded()) {
+        return;
+    }
+    const std::uint32_t last = LastWordAddress();
+    if (m_address.GetValue() > last) {
+        CGuard guard(m_image);
+        m_address.SetValue(last, 6);
+    }
+    const std::uint32_t a = CurrentAddress();
+    const Bgr555 w = m_image.ReadWord(a);
+
+    {
+        // Guarded: the raw handler would only write the same word back.
+        CGuard guard(m_image);
+        m_rawColor.SetValue(w, 4);
+    }
+
+    m_paletteStrip.SetBaseAddress(a);
+    for (int k = 0; k < CPaletteStrip::kSwatches; ++k) {
+        const std::int64_t p = std::int64_t{a} - 16 + 2 * k;
+        const bool inside = p >= 0 && p <= std::int64_t{last};
+        m_paletteStrip.SetSwatchColor(
+            k, inside ? Bgr555ToColorref(m_image.ReadWord(static_cast<std::uint32_t>(p)))
+                      : NO_COLOR);
+    }
+
+    CGuard guard(m_image);
+    ShowComponents(w);
+}
+
+void CMainDlg::OnChangeRawColor() {
+    if (!m_image.IsLoaded()) {
+        return;
+    }
+    if (m_rawColor.GetValue() > 0xFFFF) {
+        CGuard guard(m_image);
+        m_rawColor.SetValue(0xFFFF, 4);
+    }
+    const auto w = static_cast<Bgr555>(m_rawColor.GetValue() & 0xFFFF);
+    {
+        CGuard guard(m_image);
+        ShowComponents(w);
+    }
+    const std::uint32_t a = CurrentAddress();
+    m_paletteStrip.SetSwatchColor(8, Bgr555ToColorref(w));
+    m_image.WriteWord(a, w);
+}
+
+void CMainDlg::OnChangeRed() { OnChangeComponent(IDC_RED_EDIT, m_redSlider); }
+void CMainDlg::OnChangeGreen() { OnChangeComponent(IDC_GREEN_EDIT, m_greenSlider); }
+void CMainDlg::OnChangeBlue() { OnChangeComponent(IDC_BLUE_EDIT, m_blueSlider); }
+
+void CMainDlg::OnChangeComponent(int id, QSlider* pSlider) {
+    if (!m_image.IsLoaded()) {
+        return;
+    }
+    int red = GetDlgItemInt(m_pClient, IDC_RED_EDIT);
+    int green = GetDlgItemInt(m_pClient, IDC_GREEN_EDIT);
+    int blue = GetDlgItemInt(m_pClient, IDC_BLUE_EDIT);
+    const bool msb = m_msbCheck->isChecked();
+
+    int& own = id == IDC_RED_EDIT ? red : id == IDC_GREEN_EDIT ? green : blue;
+    {
+        CGuard guard(m_image);
+        // The field is rewritten only when its value was out of range, so
+        // what the user typed otherwise stays as typed.
+        if (own < 0) {
+            own = 0;
+            SetDlgItemInt(m_pClient, id, 0);
+        } else if (own > 31) {
+            own = 31;
+            SetDlgItemInt(m_pClient, id, 31);
+        }
+        SetSliderPos(pSlider, own);
+    }
+    ApplyComponents(Component(red), Component(green), Component(blue), msb);
+}
+
+void CMainDlg::OnMsbCheck() {
+    if (!m_image.IsLoaded()) {
+        return;
+    }
+    const int red = GetDlgItemInt(m_pClient, IDC_RED_EDIT);
+    const int green = GetDlgItemInt(m_pClient, IDC_GREEN_EDIT);
+    const int blue = GetDlgItemInt(m_pClient, IDC_BLUE_EDIT);
+    ApplyComponents(Component(red), Component(green), Component(blue), m_msbCheck->isChecked());
+}
+
+void CMainDlg::OnHScroll(int /*nSBCode*/, int /*nPos*/, QSlider* pScrollBar) {
+    if (!m_image.IsLoaded()) {
+        return;
+    }
+    // The positions as they stand, whatever the action was.
+    const int red = m_redSlider->sliderPosition();
+    const int green = m_greenSlider->sliderPosition();
+    const int blue = m_blueSlider->sliderPosition();
+    const bool msb = m_msbCheck->isChecked();
+    {
+        // Guarded: the number field's handler would only apply the same word.
+        CGuard guard(m_image);
+        if (pScrollBar == m_redSlider) {
+            SetDlgItemInt(m_pClient, IDC_RED_EDIT, red);
+        } else if (pScrollBar == m_greenSlider) {
+            SetDlgItemInt(m_pClient, IDC_GREEN_EDIT, green);
+        } else if (pScrollBar == m_blueSlider) {
+            SetDlgItemInt(m_pClient, IDC_BLUE_EDIT, blue);
+        }
+    }
+    ApplyComponents(Component(red), Component(green), Component(blue), msb);
+}
+
+void CMainDlg::ApplyComponents(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                               bool msb) {
+    const std::uint32_t a = CurrentAddress();
+    Bgr555 w = MakeBgr555(red, green, blue, false);
+    // The swatch shows the colour; the top bit is no part of it.
+    m_paletteStrip.SetSwatchColor(8, Bgr555ToColorref(w));
+    if (msb) {
+        w = static_cast<Bgr555>(w | 0x8000);
+    }
+    m_image.WriteWord(a, w);
+    CGuard guard(m_image);
+    m_rawColor.SetValue(w, 4);
+}
+
+void CMainDlg::OnDeltaposAddressSpin(NMUPDOWN* pNMUpDown, LRESULT* pResult) {
+    // One click moves by a whole word; the accelerated steps are even already.
+    if (pNMUpDown->iDelta == 1) {
+        pNMUpDown->iDelta = 2;
+    } else if (pNMUpDown->iDelta == -1) {
+        pNMUpDown->iDelta = -2;
+    }
+    *pResult = 0;
+}

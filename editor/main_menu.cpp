@@ -1,0 +1,47 @@
+#include "editor/main_menu.h"
+
+#include "editor/resource.h"
+#include "platform/cmd_ui.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+constexpr MenuRow kMenu[] = {
+    {true, "&File", 0},
+    {false, "&Open...\tCtrl+O", ID_FILE_OPEN},
+    {false, "&Save\tCtrl+S", ID_FILE_SAVE},
+    {false, nullptr, 0},
+    {false, "E&xit", ID_FILE_EXIT},
+    {true, "&View", 0},
+    {false, "&Search Options", ID_VIEW_SEARCH},
+    {true, "&Help", 0},
+    {false, "&About Tintara...", ID_HELP_ABOUT},
+};
+
+} // namespace
+
+std::span<const MenuRow> MainMenuTable() { return kMenu; }
+
+QMenuBar* BuildMenuBar(QWidget* parent, std::span<const MenuRow> rows) {
+    auto* bar = new QMenuBar(parent);
+    // The bar belongs to the window, as on the platform the dialog was drawn for,
+    // also on desktops that would move it into a global menu.
+    bar->setNativeMenuBar(false);
+    QMenu* popup = nullptr;
+    for (const MenuRow& row : rows) {
+        if (row.bPopup) {
+            popup = bar->addMenu(QString::fromUtf8(row.text));
+            continue;
+        }
+        if (popup == nullptr) {
+            continue;
+        }
+        QAction* action = row.text == nullptr ? popup->addSeparator()
+                                              : popup->addAction(QString::fromUtf8(row.text));
+        SetCommandID(action, row.id);
+    }
+    return bar;
+}

@@ -1,0 +1,52 @@
+// Resource, control and command identifiers of the editor dialog.
+#pragma once
+
+#include "platform/win_defs.h"
+
+// Resources.
+inline constexpr int IDD_MAIN = 102;
+inline constexpr int IDR_MAINICON = 128;
+inline constexpr int IDR_MAINMENU = 131;
+inline constexpr int IDR_TOOLBAR = 140;
+
+// Where the application keeps the artwork of those resources (its Qt resource file).
+inline constexpr char kMainIcon32Path[] = ":/tintara/main_icon_32.xpm";
+inline constexpr char kMainIcon16Path[] = ":/tintara/main_icon_16.xpm";
+inline constexpr char kToolbarStripPath[] = ":/tintara/toolbar.xpm";
+
+// Controls of IDD_MAIN.
+inline constexpr int IDC_TOOLBAR = 101;
+inline constexpr int IDC_RED_SLIDER = 1000;
+inline constexpr int IDC_MSB_CHECK = 1001;
+inline constexpr int IDC_GREEN_SLIDER = 1002;
+inline constexpr int IDC_BLUE_SLIDER = 1003;
+inline constexpr int IDC_SEARCH_TOGGLE = 1007;
+inline constexpr int IDC_RESULTS_LIST = 1008;
+inline constexpr int IDC_EXPANDED_FRAME = 1009;
+inline constexpr int IDC_COLLAPSED_FRAME = 1010;
+inline constexpr int IDC_AUTOCONVERT = 1011;
+inline constexpr int IDC_INDEX_EDIT = 1014;
+inline constexpr int IDC_ADDRESS_SPIN = 1015;
+inline constexpr int IDC_FIND_MATCHES = 1016;
+inline constexpr int IDC_LIMIT_NONE = 1017;
+inline constexpr int IDC_LIMIT_8 = 1018;
+inline constexpr int IDC_LIMIT_16 = 1019;
+inline constexpr int IDC_MATCH_COUNT = 1020;
+inline constexpr int IDC_TOOLBAR_FRAME = 1023;
+inline constexpr int IDC_GREEN_EDIT = 1024;
+inline constexpr int IDC_BLUE_EDIT = 1025;
+inline constexpr int IDC_SEARCH_GREEN = 1026;
+inline constexpr int IDC_RED_EDIT = 1027;
+inline constexpr int IDC_SEARCH_RED = 1028;
+inline constexpr int IDC_SEARCH_BLUE = 1029;
+inline constexpr int IDC_PALETTE_STRIP = 1050;
+inline constexpr int IDC_ADDRESS = 1100;
+inline constexpr int IDC_RAW_COLOR = 1101;
+
+// Commands of the menu and the toolbar.
+inline constexpr UINT ID_FILE_EXIT = 32774;
+inline constexpr UINT ID_VIEW_SEARCH = 32775;
+inline constexpr UINT ID_HELP_ABOUT = 32776;
+inline constexpr UINT ID_FILE_OPEN = 57601;
+inline constexpr UINT ID_FILE_SAVE = 57603;
+inline constexpr UINT ID_HELP = 57670;

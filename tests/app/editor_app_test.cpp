@@ -1,0 +1,128 @@
+// The application's run: settings read at start, the dialog as the program's
+// life, the flag stored when it ends and at no other time.
+#include "app/editor_app.h"
+#include "app/settings.h"
+#include "editor/main_dlg.h"
+#include "editor/resource.h"
+#include "platform/cmd_ui.h"
+#include "platform/dialog_template.h"
+#include "platform/message_box.h"
+#include "platform/toolbar.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct EndCase {
+    const char* name;
+    std::function<void(CMainDlg&)> end;
+};
+
+void TriggerMenuCommand(CMainDlg& dlg, UINT id) {
+    for (QAction* action : dlg.MenuBar()->findChildren<QAction*>()) {
+        if (GetCommandID(action) == id) {
+            action->trigger();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no menu item " << id;
+}
+
+class AppRunTest : public ::testing::TestWithParam<EndCase> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+        m_oldPresenter = SetMessageBoxPresenter(
+            [](QWidget*, const QString&, const QString&, UINT) { return IDOK; });
+    }
+    void TearDown() override { SetMessageBoxPresenter(std::move(m_oldPresenter)); }
+
+    void Store(const char* value) {
+        ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("Brackwood"))));
+        QFile file(m_dir.filePath(QStringLiteral("Brackwood/Tintara.conf")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[Settings]\nSearchOpen=") + value + "\n");
+    }
+
+    QString Stored() const {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Brackwood"),
+                        QStringLiteral("Tintara"));
+        return store.value(QStringLiteral("Settings/SearchOpen")).toString();
+    }
+
+    QTemporaryDir m_dir;
+    MessageBoxPresenter m_oldPresenter;
+};
+
+TEST_P(AppRunTest, StoresTheFlagWhenTheProgramEndsAndNotBefore) {
+    Store("5");
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = dynamic_cast<CMainDlg*>(theApp.m_pMainWnd);
+        if (dlg == nullptr) {
+            ADD_FAILURE() << "no dialog is running";
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                modal->close();
+            }
+            return;
+        }
+        ran = true;
+        EXPECT_TRUE(dlg->isVisible());
+        auto* toggle = GetDlgItemAs<QAbstractButton>(dlg->Client(), IDC_SEARCH_TOGGLE);
+        EXPECT_EQ(toggle->text(), QStringLiteral("<< Search")) << "a stored 5 opens the pane";
+
+        // The program's icon and toolbar images come from its resources.
+        const QList<QSize> sizes = dlg->windowIcon().availableSizes();
+        EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+        EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+        for (UINT id : {ID_FILE_OPEN, ID_FILE_SAVE, ID_HELP_ABOUT}) {
+            auto* button = qobject_cast<QToolButton*>(dlg->ToolBar()->ButtonFor(id));
+            EXPECT_TRUE(button != nullptr && !button->icon().isNull()) << id;
+        }
+
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        EXPECT_EQ(Stored(), QStringLiteral("5")) << "nothing is written while the program runs";
+
+        GetParam().end(*dlg);
+        if (dlg->isVisible()) {
+            ADD_FAILURE() << "the dialog did not end";
+            dlg->reject();
+        }
+    });
+
+    EXPECT_EQ(theApp.InitInstance(), 0);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+    ASSERT_NE(theApp.m_pSettings, nullptr);
+    EXPECT_EQ(theApp.m_pSettings->m_bSearchOpen, 0u);
+    EXPECT_EQ(Stored(), QStringLiteral("5"));
+
+    EXPECT_EQ(theApp.ExitInstance(), 0);
+    EXPECT_EQ(theApp.m_pSettings, nullptr);
+    EXPECT_EQ(Stored(), QStringLiteral("0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, AppRunTest,
+    ::testing::Values(
+        EndCase{"EscapeKey", [](CMainDlg& dlg) { QTest::keyClick(&dlg, Qt::Key_Escape); }},
+        EndCase{"CloseBox", [](CMainDlg& dlg) { dlg.close(); }},
+        EndCase{"FileExit", [](CMainDlg& dlg) { TriggerMenuCommand(dlg, ID_FILE_EXIT); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
