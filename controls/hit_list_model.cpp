@@ -155,23 +155,21 @@ QModelIndexList CHitListModel::match(const QModelIndex& start, int role, const Q
         const auto last = std::lower_bound(first, end, ranges[i].hi, byOffset);
         if (first == last)
             continue;
-        RowSpan span{static_cast<int>(first - begin), static_cast<int>(last - begin)};
         if (exact) {
             // One offset: compare the rest of the text, word included.
             char text[kRowTextSize];
             const std::size_t length = FormatHitRow(*first, text, sizeof text);
             if (length < prefix.size() || !std::equal(prefix.begin(), prefix.end(), text))
                 continue;
-            span.last = span.first + 1;
         }
-        spans[spanCount++] = span;
+        spans[spanCount++] = {static_cast<int>(first - begin), static_cast<int>(last - begin)};
     }
 
     const auto collect = [&](int from, int to) {
         for (std::size_t i = 0; i < spanCount; ++i) {
             for (int row = std::max(from, spans[i].first); row < std::min(to, spans[i].last);
                  ++row) {
-                if (hits >= 0 && result.size() >= hits)
+                if (hits != -1 && result.size() >= hits)
                     return;
                 result.append(index(row, 0));
             }

@@ -3,6 +3,7 @@
 #include "controls/hit_list_model.h"
 #include "controls/hit_list_view.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPalette>
 #include <QPixmap>
@@ -338,7 +339,7 @@ TEST(HitListModelMatch, PrefixSearchEqualsAScanOfTheTexts) {
     for (const QString& prefix : prefixes) {
         for (Qt::MatchFlags flags : flagSets) {
             for (int start : {0, 4, rows - 1}) {
-                for (int count : {1, -1}) {
+                for (int count : {1, 3, -1, 0}) {
                     const QModelIndex from = model.index(start, 0);
                     const QModelIndexList fast =
                         model.match(from, Qt::DisplayRole, prefix, count, flags);
@@ -357,8 +358,12 @@ TEST_F(HitListTest, TypingJumpsToTheNextRowStartingWithTheText) {
                      {0x100000, 0x1F, 0x80},
                      {0x123456, 0xE0, 0x03},
                      {0x200000, 0x00, 0x00}});
+    // Both keys must count as one word however slowly the test runs.
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(60'000);
     QSignalSpy spy(&m_view, &CHitListView::SelChange);
     QTest::keyClicks(&m_view, "12");
+    QApplication::setKeyboardInputInterval(interval);
     EXPECT_EQ(m_view.GetCurSel(), 2);
     EXPECT_EQ(spy.count(), 2); // "1" went to row 1 first
 }
