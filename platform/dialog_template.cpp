@@ -241,6 +241,9 @@ void BuildDialogTemplate(QWidget* client, std::span<const DlgRow> rows,
         if (supplied) {
             widget->setFont(client->font());
             SetSuppliedText(widget, QString::fromUtf8(row.text ? row.text : ""));
+            if (auto* label = qobject_cast<QLabel*>(widget); label && row.kind == DlgKind::Static) {
+                label->setAlignment(StaticAlignment(row.styles));
+            }
         }
         if (row.id != -1) {
             SetDlgCtrlID(widget, row.id);

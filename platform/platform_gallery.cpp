@@ -1,5 +1,6 @@
 // A window with the platform pieces, to look at and try by hand:
 //   cmake --build <build> --target tintara_platform_gallery
+//   tintara_platform_gallery [--grab picture.png]
 #include "platform/dialog_template.h"
 #include "platform/message_box.h"
 #include "platform/spin_button.h"
@@ -91,5 +92,12 @@ int main(int argc, char** argv) {
     }
     layout->addWidget(client);
     window.show();
+    // --grab FILE saves a picture of the window instead of running it.
+    const QStringList args = QCoreApplication::arguments();
+    const qsizetype grab = args.indexOf(QStringLiteral("--grab"));
+    if (grab > 0 && grab + 1 < args.size()) {
+        QCoreApplication::processEvents();
+        return window.grab().save(args[grab + 1]) ? 0 : 1;
+    }
     return app.exec();
 }

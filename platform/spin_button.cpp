@@ -158,10 +158,6 @@ void CSpinButtonCtrl::resizeEvent(QResizeEvent* event) {
 void CSpinButtonCtrl::OnArrowPressed(int direction) {
     m_heldDirection = direction;
     m_pressedAt = Now();
-    // As with a spin box, the number being stepped takes the focus.
-    if (m_pKeyTarget && m_pKeyTarget->isEnabled() && m_pKeyTarget->focusPolicy() != Qt::NoFocus) {
-        m_pKeyTarget->setFocus(Qt::MouseFocusReason);
-    }
     Step(direction, 0);
     m_pRepeatTimer->start(kRepeatDelayMs);
 }

@@ -41,7 +41,8 @@ struct NMUPDOWN {
 // gets back, keeps the result in the range and writes it to the buddy as
 // decimal text, once, and only when it differs from what the buddy showed.
 // Without wrapping a step stops at the end of the range; with wrapping a step
-// that would leave the range lands on the opposite end of it.
+// that would leave the range lands on the opposite end of it. Clicking the
+// arrows leaves the keyboard focus where it is.
 class CSpinButtonCtrl : public QWidget {
     Q_OBJECT
 public:

@@ -48,8 +48,14 @@ public:
     std::vector<QString> m_writes;
 };
 
+// A label the program supplies for a static row, as the about box's link.
+class CFakeLink : public QLabel, public CPlaceholderControl {
+public:
+    void PreSubclassWindow() override { m_textAtAttach = text(); }
+    QString m_textAtAttach;
+};
+
 enum : int {
-    kLabelValue = -1,
     kValue = 200,
     kValueSpin = 201,
     kRedEdit = 202,
@@ -68,6 +74,7 @@ enum : int {
     kIcon = 215,
     kPlainEdit = 216,
     kStrip = 217,
+    kLink = 218,
 };
 
 // Rows out of geometric order on purpose: tab order must follow the table.
@@ -94,12 +101,16 @@ const DlgRow kRows[] = {
     {-1, DlgKind::Separator, "", DS_SUNKEN, 7, 145, 299, 1},
     {kIcon, DlgKind::Icon, "", DS_NONE, 7, 290, 21, 20},
     {kPlainEdit, DlgKind::Edit, "start", DS_NONE, 40, 290, 25, 13},
+    {kLink, DlgKind::Static, "www.example.org", DS_CENTER | DS_NOTIFY, 70, 290, 80, 8},
 };
 
 class DialogTemplateTest : public testing::Test {
 protected:
     DialogTemplateTest() {
         BuildDialogTemplate(&m_client, kRows, [this](const DlgRow& row) -> QWidget* {
+            if (row.id == kLink) {
+                return m_link = new CFakeLink;
+            }
             if (row.kind != DlgKind::OwnerDraw) {
                 return nullptr;
             }
@@ -124,6 +135,7 @@ protected:
     QWidget m_client;
     CFakeControl* m_value = nullptr;
     CFakeControl* m_strip = nullptr;
+    CFakeLink* m_link = nullptr;
 };
 
 TEST(DialogUnits, PixelsFromTheFontMetricsRoundedAsMulDiv) {
@@ -211,6 +223,13 @@ TEST_F(DialogTemplateTest, PlaceholderIsAttachedOnceWithParentGeometryAndId) {
     EXPECT_EQ(m_strip->m_idAtAttach, kStrip);
     EXPECT_EQ(m_strip->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(m_value->focusPolicy(), Qt::StrongFocus);
+
+    // A supplied static keeps the row's text and alignment.
+    ASSERT_NE(m_link, nullptr);
+    EXPECT_EQ(GetDlgItem(&m_client, kLink), m_link);
+    EXPECT_EQ(m_link->m_textAtAttach, QStringLiteral("www.example.org"));
+    EXPECT_TRUE(m_link->alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(m_link->geometry(), Pixels(kRows[22]));
 }
 
 TEST_F(DialogTemplateTest, SpinButtonTakesTheRightEndOfItsBuddy) {
@@ -285,6 +304,37 @@ TEST_F(DialogTemplateTest, TemplateOrderIsStackingOrderAndTabOrder) {
     Item<QWidget>(kRedEdit)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), &m_value->m_edit);
+}
+
+TEST(DialogTemplate, TabPassesThroughAControlWithAFocusProxy) {
+    const DlgRow rows[] = {
+        {1, DlgKind::Edit, "", DS_BORDER | DS_TABSTOP, 0, 0, 20, 12},
+        {2, DlgKind::OwnerDraw, "", DS_TABSTOP, 0, 20, 40, 12},
+        {3, DlgKind::Edit, "", DS_BORDER | DS_TABSTOP, 0, 40, 20, 12},
+    };
+    QWidget client;
+    CFakeControl* compound = nullptr;
+    BuildDialogTemplate(&client, rows, [&compound](const DlgRow& row) -> QWidget* {
+        if (row.kind != DlgKind::OwnerDraw) {
+            return nullptr;
+        }
+        compound = new CFakeControl;
+        compound->setFocusProxy(&compound->m_edit);
+        return compound;
+    });
+    client.show();
+    QApplication::setActiveWindow(&client);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&client));
+
+    GetDlgItem(&client, 1)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &compound->m_edit);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), GetDlgItem(&client, 3));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), &compound->m_edit);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), GetDlgItem(&client, 1));
 }
 
 TEST_F(DialogTemplateTest, MnemonicLabelsFocusTheNextControlThatTakesFocus) {
