@@ -15,7 +15,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,12 +156,50 @@ TEST_F(RomImageTest, FailedLoadHoldsNothingAndKeepsTheEarlierPath) {
     }
 }
 
-TEST_F(RomImageTest, ReadOnlyFileIsRefused) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root opens read-only files for writing; the lock case covers root";
+// Marks a file immutable, which refuses opening it for writing even to root, and clears the
+// mark again so that the file can be removed.
+class CImmutable {
+public:
+    explicit CImmutable(const std::string& path) : m_path(path) { m_ok = Set(true); }
+    ~CImmutable() {
+        if (m_ok) {
+            Set(false);
+        }
     }
+    bool Ok() const { return m_ok; }
+
+private:
+    bool Set(bool on) const {
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+    std::string m_path;
+    bool m_ok = false;
+};
+
+// The editor must be able to save what it opens, so a file it may only read is refused.
+TEST_F(RomImageTest, ReadOnlyFileIsRefused) {
     const std::string path = Write("ro.sfc", Pattern(8));
-    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    std::unique_ptr<CImmutable> immutable;
+    if (::geteuid() == 0) {
+        // Root opens a file without write permission for writing anyway.
+        immutable = std::make_unique<CImmutable>(path);
+        if (!immutable->Ok()) {
+            GTEST_SKIP() << "running as root where files cannot be made immutable";
+        }
+    } else {
+        fs::permissions(path,
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
     RomImage image;
     EXPECT_FALSE(image.Load(path));
     EXPECT_FALSE(image.HasBytes());
