@@ -90,8 +90,9 @@ QString FormatHex(std::uint32_t value, int digits) {
 
 CHexFieldEdit::CHexFieldEdit(QWidget* parent) : QLineEdit(parent) {
     setFrame(false);
-    // Dropped text would bypass the filter and the upper-case display.
+    // Dropped or composed text would bypass the filter and the upper-case display.
     setAcceptDrops(false);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
 void CHexFieldEdit::PasteUpper() {

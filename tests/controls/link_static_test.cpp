@@ -3,8 +3,11 @@
 #include "platform/message_box.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -168,6 +171,94 @@ TEST(LinkOpenTarget, MapsEveryFailureToItsCode) {
         EXPECT_EQ(started, c.started);
     }
     CLinkStatic::SetOpener({});
+}
+
+// The desktop's own lookup, against a stand-in xdg-mime and applications folder.
+class LinkDesktopHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_savedPath = qgetenv("PATH");
+        m_savedDataHome = qgetenv("XDG_DATA_HOME");
+        m_savedDataDirs = qgetenv("XDG_DATA_DIRS");
+        QDir(m_dir.path()).mkpath(QStringLiteral("bin"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("data/applications"));
+        // Only the stand-in: a system xdg-mime must not answer instead.
+        qputenv("PATH", QFile::encodeName(m_dir.filePath(QStringLiteral("bin"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(m_dir.filePath(QStringLiteral("none"))));
+    }
+    void TearDown() override {
+        qputenv("PATH", m_savedPath);
+        qputenv("XDG_DATA_HOME", m_savedDataHome);
+        qputenv("XDG_DATA_DIRS", m_savedDataDirs);
+        CLinkStatic::SetOpener({});
+    }
+
+    void WriteFile(const QString& relative, const QByteArray& contents, bool executable = false) {
+        QFile file(m_dir.filePath(relative));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(contents);
+        file.close();
+        if (executable)
+            file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    }
+    // xdg-mime that names this handler for text/html and nothing else.
+    void DefaultHandlerIs(const QByteArray& name) {
+        WriteFile(QStringLiteral("bin/xdg-mime"),
+                  "#!/bin/sh\n"
+                  "[ \"$1 $2 $3\" = \"query default text/html\" ] || exit 1\n"
+                  "echo '" +
+                      name + "'\n",
+                  true);
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_savedPath;
+    QByteArray m_savedDataHome;
+    QByteArray m_savedDataDirs;
+};
+
+TEST_F(LinkDesktopHandlerTest, FallsBackToTheDefaultHtmlHandler) {
+    WriteFile(QStringLiteral("data/applications/web-browser.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Web\nExec=\"/opt/web browser/web\" -n %U\n");
+    WriteFile(QStringLiteral("data/applications/broken.desktop"), "[Desktop Entry]\nName=Broken\n");
+    struct Case {
+        const char* name;
+        QByteArray handler; // empty: no xdg-mime at all
+        int code;
+        QStringList started;
+    };
+    const QString url = QStringLiteral("http://example.com/");
+    const Case cases[] = {
+        {"handler found",
+         "web-browser.desktop",
+         CLinkStatic::kOpenedCode,
+         {"/opt/web browser/web", "-n", url}},
+        {"entry without command", "broken.desktop", CLinkStatic::kErrorAssocIncomplete, {}},
+        {"entry missing", "gone.desktop", CLinkStatic::kErrorNoAssociation, {}},
+        {"not a desktop file id",
+         "../applications/web-browser.desktop",
+         CLinkStatic::kErrorNoAssociation,
+         {}},
+        {"no xdg-mime", "", CLinkStatic::kErrorNoAssociation, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_dir.filePath(QStringLiteral("bin/xdg-mime")));
+        if (!c.handler.isEmpty())
+            DefaultHandlerIs(c.handler);
+        QStringList started;
+        CLinkStatic::SetOpener({[](const QString&) { return false; },
+                                {},
+                                [&](const QString& program, const QStringList& args) {
+                                    started = QStringList{program} + args;
+                                    return true;
+                                }});
+        CLinkStatic link;
+        EXPECT_EQ(link.OpenTarget(url, SW_SHOW), c.code);
+        EXPECT_EQ(started, c.started);
+    }
 }
 
 TEST(LinkOpenErrorText, KnownAndUnknownCodes) {
