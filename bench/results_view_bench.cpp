@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 // Qt allocates with malloc as much as with new, and new ends in malloc too:
 // counting there sees them both. Only this program replaces these.
 extern "C" {
@@ -118,6 +120,8 @@ void BmFillAndShow(benchmark::State& state) {
 // Keeps the table on the console and the fastest repetition of every benchmark.
 class CBestOfReporter : public benchmark::ConsoleReporter {
 public:
+    explicit CBestOfReporter(OutputOptions options) : ConsoleReporter(options) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred)
@@ -183,7 +187,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 2;
-    CBestOfReporter reporter;
+    // Colours only on a terminal: in a log their escapes would run into the first ratio line.
+    CBestOfReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                   : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
