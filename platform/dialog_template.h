@@ -13,13 +13,14 @@
 #include <span>
 
 // What a row becomes. The builder makes the Qt widget that does the job:
-// Static -> QLabel, Frame -> hidden QFrame (black frame), Separator -> sunken
+// Static -> QLabel, Frame -> QFrame (black box), Separator -> sunken
 // QFrame line, Icon -> QLabel with the application's window icon, Edit ->
 // QLineEdit, PushButton -> QPushButton, CheckBox -> QCheckBox, RadioButton ->
 // QRadioButton (a DS_GROUP row starts a new exclusive group), ListBox ->
 // QListView, Slider -> horizontal QSlider, SpinButton -> CSpinButtonCtrl
 // buddied to the row before it. OwnerDraw rows are placeholders: the factory
-// must supply the program's own control for them.
+// must supply the program's own control for them (without one the row is an
+// empty widget). Any row hidden by DS_HIDDEN is built hidden.
 enum class DlgKind {
     Static,
     Frame,

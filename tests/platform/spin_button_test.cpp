@@ -1,5 +1,6 @@
 #include "platform/spin_button.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -201,6 +202,22 @@ TEST_F(SpinButtonTest, UpAndDownKeysInTheKeyTargetStep) {
     m_spin.setEnabled(false);
     QTest::keyClick(&m_buddy, Qt::Key_Up);
     EXPECT_EQ(m_buddy.text(), QStringLiteral("47"));
+}
+
+TEST_F(SpinButtonTest, HeldKeySpeedsUpLikeAHeldArrow) {
+    m_spin.SetRange32(0, 1000);
+    m_spin.SetAccel({{0, 1}, {5, 16}});
+    Show(QStringLiteral("100"));
+    const auto press = [this](bool autoRepeat) {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, QString(), autoRepeat);
+        QCoreApplication::sendEvent(&m_buddy, &event);
+    };
+    press(false);
+    m_now += 5000;
+    press(true);
+    EXPECT_EQ(m_buddy.text(), QStringLiteral("117"));
+    press(false); // a new press starts again
+    EXPECT_EQ(m_buddy.text(), QStringLiteral("118"));
 }
 
 TEST_F(SpinButtonTest, SetPosClampsAndShows) {
