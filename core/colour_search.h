@@ -28,7 +28,8 @@ struct SearchHit {
 
 std::uint16_t MakeSearchWord(const SearchQuery& query);
 
-// Hits in ascending offset order.
+// Hits in ascending offset order, overlapping ones included; the stored top bit is
+// ignored. An index outside its palette (negative, or 8/16 and above) finds nothing.
 std::vector<SearchHit> FindMatches(const RomImage& image, const SearchQuery& query);
 std::vector<SearchHit> FindMatches(const std::uint8_t* data, std::uint32_t length,
                                    const SearchQuery& query);

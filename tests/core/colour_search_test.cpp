@@ -51,7 +51,7 @@ std::vector<std::uint32_t> Offsets(const std::vector<SearchHit>& hits) {
     return offsets;
 }
 
-// The search exactly as it is described: memchr for the low byte, then limit, bound and
+// The plain search, one occurrence at a time: memchr for the low byte, then limit, bound and
 // high byte at each occurrence.
 std::vector<SearchHit> ReferenceFind(const std::uint8_t* data, std::uint32_t length,
                                      const SearchQuery& q) {
@@ -284,7 +284,7 @@ TEST(ColourSearch, FormatsRowsAndCounts) {
     }
 }
 
-// The fast scans against the described algorithm: many lengths (around the vector and block
+// The fast scans against the plain search: many lengths (around the vector and block
 // sizes), dense and sparse bytes, every limit and index, shifted starts, and every kernel
 // this machine can run.
 TEST(ColourSearch, KernelsMatchTheSimpleSearch) {
