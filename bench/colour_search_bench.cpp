@@ -179,6 +179,8 @@ int main(int argc, char** argv) {
     std::string reps = "--benchmark_repetitions=5";
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     std::string minTime = "--benchmark_min_time=0.2";
+    std::string plain = "--benchmark_color=false";
+    args.push_back(plain.data());
     args.push_back(reps.data());
     args.push_back(interleave.data());
     args.push_back(minTime.data());
@@ -205,6 +207,10 @@ int main(int argc, char** argv) {
             continue;
         }
         std::printf("ratio %s %.2f goal %g\n", c.name, search / (read + write), c.goal);
+        std::printf(
+            "detail %s: %zu hits, search %.2f ms, read %.2f ms (%.1f GB/s), write %.2f ms\n",
+            c.name, c.hits, search / 1e6, read / 1e6, static_cast<double>(c.image->size()) / read,
+            write / 1e6);
     }
     std::fflush(stdout);
     return 0;
