@@ -5,9 +5,13 @@
 
 CEditorApp theApp;
 
-void InitAppResources() { Q_INIT_RESOURCE(tintara); }
+void InitAppResources() {
+    Q_INIT_RESOURCE(tintara);
+}
 
-CEditorApp::CEditorApp() { SetEditorHost(this); }
+CEditorApp::CEditorApp() {
+    SetEditorHost(this);
+}
 
 CEditorApp::~CEditorApp() {
     if (GetEditorHost() == this) {

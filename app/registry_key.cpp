@@ -72,7 +72,9 @@ long CRegistryKey::Close() {
     return status;
 }
 
-QString CRegistryKey::ValueKey(const QString& name) const { return m_group + u'/' + name; }
+QString CRegistryKey::ValueKey(const QString& name) const {
+    return m_group + u'/' + name;
+}
 
 DWORD CRegistryKey::QueryDWORD(const QString& name, DWORD def) const {
     if (m_hKey == nullptr) {

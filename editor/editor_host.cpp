@@ -4,7 +4,9 @@ namespace {
 IEditorHost* g_pHost = nullptr;
 }
 
-IEditorHost* GetEditorHost() { return g_pHost; }
+IEditorHost* GetEditorHost() {
+    return g_pHost;
+}
 
 IEditorHost* SetEditorHost(IEditorHost* host) {
     IEditorHost* old = g_pHost;

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -39,10 +40,10 @@ namespace {
 // The controls that only make sense with an image loaded, in the order they
 // are switched.
 constexpr int kDataControls[] = {
-    IDC_ADDRESS,     IDC_RAW_COLOR,    IDC_RED_EDIT,    IDC_GREEN_EDIT,   IDC_BLUE_EDIT,
-    IDC_RED_SLIDER,  IDC_GREEN_SLIDER, IDC_BLUE_SLIDER, IDC_MSB_CHECK,    IDC_RESULTS_LIST,
-    IDC_AUTOCONVERT, IDC_SEARCH_RED,   IDC_SEARCH_GREEN, IDC_SEARCH_BLUE, IDC_LIMIT_NONE,
-    IDC_LIMIT_8,     IDC_LIMIT_16,     IDC_INDEX_EDIT,  IDC_FIND_MATCHES,
+    IDC_ADDRESS,     IDC_RAW_COLOR,    IDC_RED_EDIT,     IDC_GREEN_EDIT,   IDC_BLUE_EDIT,
+    IDC_RED_SLIDER,  IDC_GREEN_SLIDER, IDC_BLUE_SLIDER,  IDC_MSB_CHECK,    IDC_RESULTS_LIST,
+    IDC_AUTOCONVERT, IDC_SEARCH_RED,   IDC_SEARCH_GREEN, IDC_SEARCH_BLUE,  IDC_LIMIT_NONE,
+    IDC_LIMIT_8,     IDC_LIMIT_16,     IDC_INDEX_EDIT,   IDC_FIND_MATCHES,
 };
 
 const char kLoadFailed[] = "Could not open file for reading.";
@@ -53,8 +54,7 @@ const char kSaveFailed[] = "Could not open file for writing.";
 // taskbar entry, but no maximise box.
 constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint |
                                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                         Qt::WindowMinimizeButtonHint |
-                                         Qt::WindowCloseButtonHint;
+                                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 
 CMainDlg::FileChooser& FileChooserHook() {
     static CMainDlg::FileChooser chooser;
@@ -80,6 +80,37 @@ QString FirstLocalFile(const QList<QUrl>& drop) {
 
 bool OffersLocalFile(const QMimeData* pData) {
     return pData != nullptr && pData->hasUrls() && !FirstLocalFile(pData->urls()).isEmpty();
+}
+
+// On some desktop fonts a caption is a little wider than its box in the
+// template: grow such a box into the free space at its right, up to
+// rightEdge, so that no caption is cut. Nothing moves.
+void WidenCutCaptions(QWidget* client, int rightEdge) {
+    const QList<QWidget*> children = client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* widget : children) {
+        const auto* label = qobject_cast<QLabel*>(widget);
+        const bool caption = label != nullptr || qobject_cast<QCheckBox*>(widget) != nullptr ||
+                             qobject_cast<QRadioButton*>(widget) != nullptr;
+        // A right-aligned or centred text keeps its box, which fixes its right edge.
+        if (!caption || widget->isHidden() ||
+            (label != nullptr && (label->alignment() & (Qt::AlignRight | Qt::AlignHCenter)))) {
+            continue;
+        }
+        const QRect box = widget->geometry();
+        const int wanted = widget->sizeHint().width();
+        if (wanted <= box.width()) {
+            continue;
+        }
+        int limit = rightEdge;
+        for (const QWidget* other : children) {
+            const QRect r = other->geometry();
+            if (other != widget && !other->isHidden() && r.left() > box.right() &&
+                r.top() <= box.bottom() && r.bottom() >= box.top()) {
+                limit = std::min(limit, r.left() - 2);
+            }
+        }
+        widget->resize(std::clamp(limit - box.left(), box.width(), wanted), box.height());
+    }
 }
 
 } // namespace
@@ -148,6 +179,7 @@ void CMainDlg::CreateDialogWindow() {
     }
 
     const CDialogUnits units(m_pClient->font());
+    WidenCutCaptions(m_pClient, units.ToPixelsX(kMainDlgWidthDu - 7));
     resize(units.ToPixelsX(kMainDlgWidthDu), units.ToPixelsY(kMainDlgHeightDu));
 }
 
@@ -167,16 +199,20 @@ void CMainDlg::ConnectMessageMap() {
     connect(GetDlgItemAs<QLineEdit>(m_pClient, IDC_BLUE_EDIT), &QLineEdit::textChanged, this,
             &CMainDlg::OnChangeBlue);
 
-    connect(m_addressSpin, &CSpinButtonCtrl::DeltaPos, this, &CMainDlg::OnDeltaposAddressSpin);
+    connect(GetDlgItemAs<CSpinButtonCtrl>(m_pClient, IDC_ADDRESS_SPIN), &CSpinButtonCtrl::DeltaPos,
+            this, &CMainDlg::OnDeltaposAddressSpin);
 
-    connect(m_msbCheck, &QAbstractButton::clicked, this, &CMainDlg::OnMsbCheck);
+    connect(GetDlgItemAs<QAbstractButton>(m_pClient, IDC_MSB_CHECK), &QAbstractButton::clicked,
+            this, &CMainDlg::OnMsbCheck);
 
     // Every user action on a slider (drag step, key, page click, wheel) is an
     // action, and the end of a drag is a release; the slider's position is
     // already the new one when they arrive. Positions set from code are silent.
-    for (QSlider* slider : {m_redSlider, m_greenSlider, m_blueSlider}) {
-        connect(slider, &QAbstractSlider::actionTriggered, this,
-                [this, slider](int action) { OnHScroll(action, slider->sliderPosition(), slider); });
+    for (int id : {IDC_RED_SLIDER, IDC_GREEN_SLIDER, IDC_BLUE_SLIDER}) {
+        QSlider* slider = GetDlgItemAs<QSlider>(m_pClient, id);
+        connect(slider, &QAbstractSlider::actionTriggered, this, [this, slider](int action) {
+            OnHScroll(action, slider->sliderPosition(), slider);
+        });
         connect(slider, &QAbstractSlider::sliderReleased, this, [this, slider] {
             OnHScroll(QAbstractSlider::SliderNoAction, slider->sliderPosition(), slider);
         });
@@ -220,7 +256,9 @@ bool CMainDlg::HasCommandHandler(UINT id) const {
                        [id](const CommandEntry& entry) { return entry.id == id; });
 }
 
-void CMainDlg::OnInitMenuPopup(QMenu* pPopupMenu) { m_menuManager.PrepareMenu(pPopupMenu); }
+void CMainDlg::OnInitMenuPopup(QMenu* pPopupMenu) {
+    m_menuManager.PrepareMenu(pPopupMenu);
+}
 
 void CMainDlg::DoDataExchange() {
     m_radioNoLimit = GetDlgItemAs<QRadioButton>(m_pClient, IDC_LIMIT_NONE);
@@ -330,8 +368,8 @@ void CMainDlg::LoadFile(QString path) {
 
     setWindowTitle(QStringLiteral("Tintara - ") + QFileInfo(path).fileName());
     // The up-down counts in int; beyond that the address is still typed.
-    m_addressSpin->SetRange32(0, static_cast<int>(std::min<std::uint32_t>(LastWordAddress(),
-                                                                          INT_MAX)));
+    m_addressSpin->SetRange32(
+        0, static_cast<int>(std::min<std::uint32_t>(LastWordAddress(), INT_MAX)));
     m_image.SetLoaded(true);
     EnableControls(true);
     m_address.SetValue(0, 6);
@@ -360,7 +398,9 @@ void CMainDlg::OnFileSave() {
     }
 }
 
-void CMainDlg::OnFileExit() { reject(); }
+void CMainDlg::OnFileExit() {
+    reject();
+}
 
 void CMainDlg::OnOK() {}
 
@@ -384,5 +424,6 @@ void CMainDlg::dropEvent(QDropEvent* event) {
     // Load once the drop has completed, so that the program the file came
     // from is not held waiting while a failed load shows its message.
     const QList<QUrl> drop = event->mimeData()->urls();
-    QMetaObject::invokeMethod(this, [this, drop] { OnDropFiles(drop); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, drop] { OnDropFiles(drop); }, Qt::QueuedConnection);
 }

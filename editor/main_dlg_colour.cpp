@@ -33,7 +33,9 @@ void SetSliderPos(QSlider* slider, int pos) {
     slider->setValue(pos);
 }
 
-std::uint8_t Component(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 31)); }
+std::uint8_t Component(int value) {
+    return static_cast<std::uint8_t>(std::clamp(value, 0, 31));
+}
 
 } // namespace
 
@@ -75,8 +77,8 @@ void CMainDlg::OnChangeAddress() {
         const std::int64_t p = std::int64_t{a} - 16 + 2 * k;
         const bool inside = p >= 0 && p <= std::int64_t{last};
         m_paletteStrip.SetSwatchColor(
-            k, inside ? Bgr555ToColorref(m_image.ReadWord(static_cast<std::uint32_t>(p)))
-                      : NO_COLOR);
+            k,
+            inside ? Bgr555ToColorref(m_image.ReadWord(static_cast<std::uint32_t>(p))) : NO_COLOR);
     }
 
     CGuard guard(m_image);
@@ -101,9 +103,15 @@ void CMainDlg::OnChangeRawColor() {
     m_image.WriteWord(a, w);
 }
 
-void CMainDlg::OnChangeRed() { OnChangeComponent(IDC_RED_EDIT, m_redSlider); }
-void CMainDlg::OnChangeGreen() { OnChangeComponent(IDC_GREEN_EDIT, m_greenSlider); }
-void CMainDlg::OnChangeBlue() { OnChangeComponent(IDC_BLUE_EDIT, m_blueSlider); }
+void CMainDlg::OnChangeRed() {
+    OnChangeComponent(IDC_RED_EDIT, m_redSlider);
+}
+void CMainDlg::OnChangeGreen() {
+    OnChangeComponent(IDC_GREEN_EDIT, m_greenSlider);
+}
+void CMainDlg::OnChangeBlue() {
+    OnChangeComponent(IDC_BLUE_EDIT, m_blueSlider);
+}
 
 void CMainDlg::OnChangeComponent(int id, QSlider* pSlider) {
     if (!m_image.IsLoaded()) {
@@ -164,8 +172,7 @@ void CMainDlg::OnHScroll(int /*nSBCode*/, int /*nPos*/, QSlider* pScrollBar) {
     ApplyComponents(Component(red), Component(green), Component(blue), msb);
 }
 
-void CMainDlg::ApplyComponents(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
-                               bool msb) {
+void CMainDlg::ApplyComponents(std::uint8_t red, std::uint8_t green, std::uint8_t blue, bool msb) {
     const std::uint32_t a = CurrentAddress();
     Bgr555 w = MakeBgr555(red, green, blue, false);
     // The swatch shows the colour; the top bit is no part of it.

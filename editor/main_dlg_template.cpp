@@ -56,4 +56,6 @@ static_assert(std::size(kRows) == 38);
 
 } // namespace
 
-std::span<const DlgRow> MainDlgTemplate() { return kRows; }
+std::span<const DlgRow> MainDlgTemplate() {
+    return kRows;
+}

@@ -23,7 +23,9 @@ constexpr MenuRow kMenu[] = {
 
 } // namespace
 
-std::span<const MenuRow> MainMenuTable() { return kMenu; }
+std::span<const MenuRow> MainMenuTable() {
+    return kMenu;
+}
 
 QMenuBar* BuildMenuBar(QWidget* parent, std::span<const MenuRow> rows) {
     auto* bar = new QMenuBar(parent);

@@ -25,6 +25,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,17 @@ public:
 };
 
 class EditorTest : public ::testing::Test {
+public:
+    // Empties an edit by keys (End, Shift+Home, Backspace), then types text.
+    static void Retype(QLineEdit* edit, const QString& text) {
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        if (!text.isEmpty()) {
+            QTest::keyClicks(edit, text);
+        }
+    }
+
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
@@ -123,16 +135,6 @@ protected:
                                           static_cast<std::uint8_t>(bytes[a + 1]) << 8);
     }
     std::uint16_t ImageWord(std::uint32_t a) { return Dlg().Image().ReadWord(a); }
-
-    // Empties an edit by keys (End, Shift+Home, Backspace), then types text.
-    static void Retype(QLineEdit* edit, const QString& text) {
-        QTest::keyClick(edit, Qt::Key_End);
-        QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        if (!text.isEmpty()) {
-            QTest::keyClicks(edit, text);
-        }
-    }
 
     static QString Hex(std::uint32_t value, int digits) {
         return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();

@@ -25,7 +25,8 @@ void TypeStep(QLineEdit* edit, const Step& step) {
 void ClickIndicator(QCheckBox* box) {
     QStyleOptionButton option;
     option.initFrom(box);
-    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    const QRect indicator =
+        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
 }
 
@@ -35,9 +36,8 @@ TEST_F(EditorTest, TypingTheAddressMovesAndClampsToTheLastWord) {
     const QByteArray bytes = Pattern(0x8000);
     OpenThroughMenu(WriteFile(QStringLiteral("rom.bin"), bytes));
     const std::vector<Step> steps = {
-        {nullptr, "", 0},       {"F", "F", 0xF},         {"F", "FF", 0xFF},
-        {"F", "FFF", 0xFFF},    {"F", "007FFE", 0x7FFE}, {nullptr, "", 0},
-        {"1", "1", 1},
+        {nullptr, "", 0},        {"F", "F", 0xF},  {"F", "FF", 0xFF}, {"F", "FFF", 0xFFF},
+        {"F", "007FFE", 0x7FFE}, {nullptr, "", 0}, {"1", "1", 1},
     };
     for (const Step& step : steps) {
         TypeStep(Address()->Edit(), step);
@@ -78,13 +78,15 @@ TEST_P(RawColorTest, WritesTheWordAndShowsItsComponents) {
 
 INSTANTIATE_TEST_SUITE_P(
     Words, RawColorTest,
-    ::testing::Values(
-        RawCase{"TopBitOnly",
-                {{nullptr, "", 0}, {"8", "8", 0x8}, {"0", "80", 0x80}, {"0", "800", 0x800},
-                 {"0", "8000", 0x8000}}},
-        RawCase{"OverLongClampsToFFFF", {{nullptr, "", 0}, {"1234", "1234", 0x1234},
-                                         {"5", "FFFF", 0xFFFF}}},
-        RawCase{"LowerCaseDigits", {{nullptr, "", 0}, {"7c1f", "7C1F", 0x7C1F}}}),
+    ::testing::Values(RawCase{"TopBitOnly",
+                              {{nullptr, "", 0},
+                               {"8", "8", 0x8},
+                               {"0", "80", 0x80},
+                               {"0", "800", 0x800},
+                               {"0", "8000", 0x8000}}},
+                      RawCase{"OverLongClampsToFFFF",
+                              {{nullptr, "", 0}, {"1234", "1234", 0x1234}, {"5", "FFFF", 0xFFFF}}},
+                      RawCase{"LowerCaseDigits", {{nullptr, "", 0}, {"7c1f", "7C1F", 0x7C1F}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditorTest, TopBitWordShowsBlackWithTheBoxChecked) {
@@ -136,11 +138,12 @@ TEST_P(ComponentFieldTest, AppliesTheClampedComponentAndKeepsTheRest) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, ComponentFieldTest,
     ::testing::Values(
-        ComponentCase{"RedFourThenFive",
-                      IDC_RED_EDIT,
-                      {{nullptr, "", 0}, {"4", "4", 4}, {"5", "31", 31}}},
-        ComponentCase{"LoneMinus", IDC_GREEN_EDIT, {{nullptr, "", 0}, {"-", "-", 0}, {"5", "0", 0}}},
-        ComponentCase{"TrailingLettersStay", IDC_BLUE_EDIT,
+        ComponentCase{
+            "RedFourThenFive", IDC_RED_EDIT, {{nullptr, "", 0}, {"4", "4", 4}, {"5", "31", 31}}},
+        ComponentCase{
+            "LoneMinus", IDC_GREEN_EDIT, {{nullptr, "", 0}, {"-", "-", 0}, {"5", "0", 0}}},
+        ComponentCase{"TrailingLettersStay",
+                      IDC_BLUE_EDIT,
                       {{nullptr, "", 0}, {"7", "7", 7}, {"x", "7x", 7}}},
         ComponentCase{"LettersReadZero", IDC_RED_EDIT, {{nullptr, "", 0}, {"ab", "ab", 0}}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -18,9 +18,9 @@
 namespace {
 
 const QSet<int> kDataControls = {
-    IDC_ADDRESS,     IDC_RAW_COLOR,    IDC_RED_EDIT,     IDC_GREEN_EDIT,  IDC_BLUE_EDIT,
-    IDC_RED_SLIDER,  IDC_GREEN_SLIDER, IDC_BLUE_SLIDER,  IDC_MSB_CHECK,   IDC_RESULTS_LIST,
-    IDC_AUTOCONVERT, IDC_SEARCH_RED,   IDC_SEARCH_GREEN, IDC_SEARCH_BLUE, IDC_LIMIT_NONE,
+    IDC_ADDRESS,     IDC_RAW_COLOR,    IDC_RED_EDIT,     IDC_GREEN_EDIT,   IDC_BLUE_EDIT,
+    IDC_RED_SLIDER,  IDC_GREEN_SLIDER, IDC_BLUE_SLIDER,  IDC_MSB_CHECK,    IDC_RESULTS_LIST,
+    IDC_AUTOCONVERT, IDC_SEARCH_RED,   IDC_SEARCH_GREEN, IDC_SEARCH_BLUE,  IDC_LIMIT_NONE,
     IDC_LIMIT_8,     IDC_LIMIT_16,     IDC_INDEX_EDIT,   IDC_FIND_MATCHES,
 };
 
@@ -35,6 +35,23 @@ void ExpectDataControlsEnabled(QWidget* client, bool enabled) {
         const bool expected = kDataControls.contains(row.id) ? enabled : true;
         EXPECT_EQ(control->isEnabled(), expected) << "control " << row.id;
     }
+}
+
+// Drags urls onto the middle of the dialog and drops them there when the
+// dialog takes them; returns whether it did. The load follows the drop.
+bool Drop(CMainDlg& dlg, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(dlg.width() / 2, dlg.height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dlg, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dlg, &drop);
+    QCoreApplication::processEvents();
+    return drop.isAccepted();
 }
 
 } // namespace
@@ -141,7 +158,8 @@ TEST_P(LoadTest, FileOpenLoadsTheImageAndShowsAddressZero) {
     ExpectShowsWordAt(0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, LoadTest, ::testing::Values(LoadCase{2}, LoadCase{4}, LoadCase{64}));
+INSTANTIATE_TEST_SUITE_P(Sizes, LoadTest,
+                         ::testing::Values(LoadCase{2}, LoadCase{4}, LoadCase{64}));
 
 TEST_F(EditorTest, CancellingTheOpenDialogChangesNothing) {
     const QString path = WriteFile(QStringLiteral("a.bin"), Pattern(32));
@@ -190,7 +208,8 @@ TEST_P(TinyFileTest, IsRefusedAsHoldingNoColourWord) {
     OpenThroughMenu(WriteFile(QStringLiteral("good.bin"), Pattern(8)));
     OpenThroughMenu(WriteFile(QStringLiteral("tiny.bin"), Pattern(GetParam())));
     ASSERT_EQ(m_messages.size(), 1);
-    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("holds no colour word"))) << m_messages[0].toStdString();
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("holds no colour word")))
+        << m_messages[0].toStdString();
     EXPECT_EQ(Dlg().windowTitle(), QStringLiteral("Tintara - good.bin"));
     ExpectDataControlsEnabled(Dlg().Client(), false);
     EXPECT_FALSE(Dlg().Image().HasBytes());
@@ -276,19 +295,8 @@ TEST_P(DropTest, LoadsTheFirstLocalFile) {
             names << QString();
         }
     }
-    QMimeData data;
-    data.setUrls(urls);
     CMainDlg& dlg = Dlg();
-    const QPoint at(dlg.width() / 2, dlg.height() / 2);
-
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&dlg, &enter);
-    EXPECT_EQ(enter.isAccepted(), c.loaded >= 0);
-    if (enter.isAccepted()) {
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&dlg, &drop);
-        QCoreApplication::processEvents();
-    }
+    EXPECT_EQ(Drop(dlg, urls), c.loaded >= 0);
 
     EXPECT_TRUE(m_messages.isEmpty());
     if (c.loaded < 0) {
@@ -320,11 +328,7 @@ TEST_F(EditorTest, DroppedFileIsTakenByItsFullPathHoweverLong) {
     file.write(bytes);
     file.close();
 
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(file.fileName())});
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&Dlg(), &drop);
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(Drop(Dlg(), {QUrl::fromLocalFile(file.fileName())}));
 
     EXPECT_TRUE(m_messages.isEmpty());
     EXPECT_EQ(Dlg().windowTitle(), QStringLiteral("Tintara - deep.bin"));
