@@ -31,6 +31,9 @@ struct EndCase {
     const char* name;
     std::function<void(CMainDlg&)> end;
 };
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 void TriggerMenuCommand(CMainDlg& dlg, UINT id) {
     for (QAction* action : dlg.MenuBar()->findChildren<QAction*>()) {

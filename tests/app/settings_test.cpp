@@ -49,6 +49,9 @@ struct StoredCase {
     const char* contents; // nullptr: no store at all
     DWORD expected;
 };
+void PrintTo(const StoredCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StoredValueTest : public SettingsTest, public ::testing::WithParamInterface<StoredCase> {};
 

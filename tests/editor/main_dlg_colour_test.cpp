@@ -52,6 +52,9 @@ struct RawCase {
     const char* name;
     std::vector<Step> steps;
 };
+void PrintTo(const RawCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RawColorTest : public EditorTest, public ::testing::WithParamInterface<RawCase> {};
 
@@ -105,6 +108,9 @@ struct ComponentCase {
     int field;
     std::vector<Step> steps;
 };
+void PrintTo(const ComponentCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ComponentFieldTest : public EditorTest,
                            public ::testing::WithParamInterface<ComponentCase> {};
@@ -199,6 +205,9 @@ struct SpinCase {
     bool up;
     std::uint32_t landed;
 };
+void PrintTo(const SpinCase& c, std::ostream* os) {
+    *os << (c.up ? "up from " : "down from ") << c.start;
+}
 
 class SpinTest : public EditorTest, public ::testing::WithParamInterface<SpinCase> {};
 
@@ -213,7 +222,11 @@ TEST_P(SpinTest, OneClickMovesByAWord) {
 
 INSTANTIATE_TEST_SUITE_P(Clicks, SpinTest,
                          ::testing::Values(SpinCase{"10", true, 0x12}, SpinCase{"11", false, 0xF},
-                                           SpinCase{"0", false, 62}, SpinCase{"3E", true, 0}));
+                                           SpinCase{"0", false, 62}, SpinCase{"3E", true, 0}),
+                         [](const auto& info) {
+                             return std::string(info.param.up ? "UpFrom" : "DownFrom") +
+                                    info.param.start;
+                         });
 
 TEST_F(EditorTest, ArrowKeysInTheAddressFieldStepByAWord) {
     OpenThroughMenu(WriteFile(QStringLiteral("keys.bin"), Pattern(64)));

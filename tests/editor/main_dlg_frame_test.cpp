@@ -89,6 +89,9 @@ struct StartSizeCase {
     int clientHeightDu;
     const char* caption;
 };
+void PrintTo(const StartSizeCase& c, std::ostream* os) {
+    *os << "stored " << c.stored;
+}
 
 class StartSizeTest : public EditorTest, public ::testing::WithParamInterface<StartSizeCase> {};
 
@@ -109,7 +112,10 @@ TEST_P(StartSizeTest, FollowsTheStoredFlagWithTheMenuBarAboveTheClientArea) {
 INSTANTIATE_TEST_SUITE_P(Flags, StartSizeTest,
                          ::testing::Values(StartSizeCase{0, 145, "Search >>"},
                                            StartSizeCase{1, 285, "<< Search"},
-                                           StartSizeCase{5, 285, "<< Search"}));
+                                           StartSizeCase{5, 285, "<< Search"}),
+                         [](const auto& info) {
+                             return "Stored" + std::to_string(info.param.stored);
+                         });
 
 TEST_F(EditorTest, SearchToggleFlipsTheFlagAndTheSizeAndKeepsTheCorner) {
     m_host.m_flag = 5;
@@ -135,6 +141,9 @@ TEST_F(EditorTest, SearchToggleFlipsTheFlagAndTheSizeAndKeepsTheCorner) {
 struct LoadCase {
     int size;
 };
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.size << " bytes";
+}
 
 class LoadTest : public EditorTest, public ::testing::WithParamInterface<LoadCase> {};
 
@@ -158,8 +167,10 @@ TEST_P(LoadTest, FileOpenLoadsTheImageAndShowsAddressZero) {
     ExpectShowsWordAt(0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, LoadTest,
-                         ::testing::Values(LoadCase{2}, LoadCase{4}, LoadCase{64}));
+INSTANTIATE_TEST_SUITE_P(Sizes, LoadTest, ::testing::Values(LoadCase{2}, LoadCase{4}, LoadCase{64}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.size) + "Bytes";
+                         });
 
 TEST_F(EditorTest, CancellingTheOpenDialogChangesNothing) {
     const QString path = WriteFile(QStringLiteral("a.bin"), Pattern(32));
@@ -220,7 +231,8 @@ TEST_P(TinyFileTest, IsRefusedAsHoldingNoColourWord) {
     EXPECT_EQ(m_messages.last(), QStringLiteral("Could not open file for writing."));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, TinyFileTest, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Sizes, TinyFileTest, ::testing::Values(0, 1),
+                         [](const auto& info) { return std::to_string(info.param) + "Bytes"; });
 
 TEST_F(EditorTest, SaveBeforeAnyLoadReportsTheFailedOpen) {
     QTest::mouseClick(Dlg().ToolBar()->ButtonFor(ID_FILE_SAVE), Qt::LeftButton);
@@ -278,6 +290,9 @@ struct DropCase {
     std::vector<const char*> items; // a leading '/' is a file in the temporary folder
     int loaded;                     // index of the item loaded, -1 for none
 };
+void PrintTo(const DropCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DropTest : public EditorTest, public ::testing::WithParamInterface<DropCase> {};
 
