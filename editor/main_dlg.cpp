@@ -51,8 +51,10 @@ const char kNoColourWord[] = "The file holds no colour word: it must be at least
 const char kSaveFailed[] = "Could not open file for writing.";
 
 // A fixed-size window with a title bar, minimise and close boxes and a
-// taskbar entry, but no maximise box.
-constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint |
+// taskbar entry, but no maximise box. It is a window of the normal type, not a
+// dialog: the X11 desktops make a parentless dialog transient for the
+// application and leave it out of the taskbar.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
                                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 

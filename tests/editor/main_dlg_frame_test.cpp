@@ -79,7 +79,8 @@ TEST_F(EditorTest, StartsWithNoFileAndTheDataControlsDisabled) {
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-    EXPECT_TRUE(dlg.isWindow());
+    // A window of the normal type: a parentless dialog would be left out of the taskbar.
+    EXPECT_EQ(dlg.windowType(), Qt::Window);
     EXPECT_EQ(dlg.parentWidget(), nullptr);
     EXPECT_TRUE(m_messages.isEmpty());
 }
