@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 
 namespace {
 
@@ -17,9 +18,9 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint |
                                          Qt::WindowCloseButtonHint;
 
 QIcon ProgramIcon() {
-    QIcon icon(QString::fromLatin1(kAboutIconPath));
+    const QPixmap pixmap(QString::fromLatin1(kAboutIconPath));
     // Without the application's resources linked in, its window icon stands in.
-    return icon.isNull() ? QApplication::windowIcon() : icon;
+    return pixmap.isNull() ? QApplication::windowIcon() : QIcon(pixmap);
 }
 
 // The first control in tab order that takes Tab focus, as the dialog manager
@@ -86,10 +87,15 @@ void CAboutDlg::CreateDialogWindow() {
         iconLabel->resize(iconLabel->pixmap().deviceIndependentSize().toSize());
     }
 
+    // The dialog's own OK: a button with IDOK ends the box with it.
+    if (auto* ok = GetDlgItemAs<QPushButton>(this, IDOK)) {
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    }
+
     setFixedSize(units.ToPixelsX(kAboutDlgWidthDu), units.ToPixelsY(kAboutDlgHeightDu));
 }
 
 BOOL CAboutDlg::OnInitDialog() {
     m_link.SetTarget(QString::fromLatin1(kMakerPageUrl));
-    return TRUE;
+    return true;
 }

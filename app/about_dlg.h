@@ -20,7 +20,7 @@ public:
     int DoModal();
 
 protected:
-    // TRUE: the focus goes to the first tab stop, the OK button.
+    // True: the focus goes to the first tab stop, the OK button.
     BOOL OnInitDialog();
 
 private:

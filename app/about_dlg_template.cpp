@@ -14,7 +14,9 @@ constexpr DlgRow kRows[] = {
     {-1, DlgKind::Static,
      "Please refer to TINTARA.TXT for more information on how to use this utility.", DS_GROUP, 7,
      32, 221, 20},
-    {-1, DlgKind::Static, "Updates and bug fixes can be found at:", DS_GROUP, 7, 54, 126, 9},
+    // Out to the right margin, like the lines above and below it: at 126 units
+    // wide many desktop fonts cut off the end of the sentence.
+    {-1, DlgKind::Static, "Updates and bug fixes can be found at:", DS_GROUP, 7, 54, 221, 9},
     {-1, DlgKind::Separator, "", DS_SUNKEN, 7, 78, 221, 1},
     // The label fits itself to its text when it attaches.
     {IDC_HYPERLINK, DlgKind::Static, kMakerPageUrl, DS_NOTIFY | DS_GROUP, 7, 64, 66, 9},
@@ -24,4 +26,6 @@ static_assert(std::size(kRows) == 8);
 
 } // namespace
 
-std::span<const DlgRow> AboutDlgTemplate() { return kRows; }
+std::span<const DlgRow> AboutDlgTemplate() {
+    return kRows;
+}

@@ -1,1 +1,313 @@
+#include "app/about_dlg.h"
+
+#include "app/about_dlg_template.h"
+#include "controls/link_static.h"
+#include "platform/dialog_template.h"
+#include "platform/message_box.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+const QString kUrl = QStringLiteral("https://brackwood.example/tintara/");
+const QColor kLinkColour(0, 0, 238);
+const QColor kVisitedColour(85, 26, 139);
+
+class AboutDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_oldPresenter =
+            SetMessageBoxPresenter([this](QWidget*, const QString&, const QString& text, UINT) {
+                m_boxes.push_back(text);
+                return IDOK;
+            });
+        m_oldBeep = SetBeepHandler([this](UINT type) { m_beeps.push_back(type); });
+    }
+    void TearDown() override {
+        CLinkStatic::SetOpener({});
+        SetMessageBoxPresenter(m_oldPresenter);
+        SetBeepHandler(m_oldBeep);
+    }
+
+    // A fake desktop: the URL handler answers ok; without it there is no
+    // fallback handler for web pages either.
+    void UseOpener(bool ok) {
+        CLinkStatic::Opener opener;
+        opener.openUrl = [this, ok](const QString& url) {
+            m_opened.push_back(url);
+            return ok;
+        };
+        opener.defaultHtmlHandlerExec = [] { return QString(); };
+        opener.startDetached = [](const QString&, const QStringList&) { return false; };
+        CLinkStatic::SetOpener(opener);
+    }
+
+    // Runs the box modally and acts inside its loop. Whatever the action leaves
+    // open is ended with kStillOpen, so a box that failed to close cannot hang
+    // the test.
+    static constexpr int kStillOpen = 77;
+    struct ModalRun {
+        int doModal;
+        int result;
+    };
+    static ModalRun RunModal(CAboutDlg& dlg, const std::function<void()>& action) {
+        QTimer::singleShot(0, &dlg, [&dlg, action] {
+            action();
+            if (dlg.isVisible()) {
+                dlg.done(kStillOpen);
+            }
+        });
+        const int code = dlg.DoModal();
+        return {code, dlg.result()};
+    }
+
+    static CLinkStatic* Link(const CAboutDlg& dlg) {
+        return GetDlgItemAs<CLinkStatic>(&dlg, IDC_HYPERLINK);
+    }
+    static QPushButton* OkButton(const CAboutDlg& dlg) {
+        return GetDlgItemAs<QPushButton>(&dlg, IDOK);
+    }
+    // A key goes where the dialog's focus is, as from the keyboard.
+    static void PressKey(CAboutDlg& dlg, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* focus = dlg.focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : &dlg, key, modifiers);
+    }
+    static void ClickLink(CLinkStatic* link) {
+        QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
+    }
+
+    MessageBoxPresenter m_oldPresenter;
+    BeepHandler m_oldBeep;
+    std::vector<QString> m_boxes;
+    std::vector<UINT> m_beeps;
+    std::vector<QString> m_opened;
+};
+
+QString TextOf(const QWidget* widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        return label->text();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        return button->text();
+    }
+    return QString();
+}
+
+TEST_F(AboutDlgTest, ShowsItsRowsInTemplateOrderWithTheProgramIcon) {
+    CAboutDlg dlg;
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("About Tintara"));
+    EXPECT_EQ(dlg.parentWidget(), nullptr);
+    EXPECT_TRUE(dlg.isModal());
+
+    const QList<QWidget*> rows = dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const QStringList expected = {
+        QString(),
+        QStringLiteral("Tintara v0.3 (03/19/2000)"),
+        QStringLiteral("Coded by Brackwood"),
+        QStringLiteral("OK"),
+        QStringLiteral(
+            "Please refer to TINTARA.TXT for more information on how to use this utility."),
+        QStringLiteral("Updates and bug fixes can be found at:"),
+        QString(),
+        kUrl,
+    };
+    ASSERT_EQ(rows.size(), expected.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(TextOf(rows[i]), expected[i]);
+    }
+    EXPECT_EQ(rows[7], Link(dlg));
+    auto* rule = qobject_cast<QFrame*>(rows[6]);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->frameShape(), QFrame::HLine);
+    EXPECT_EQ(rule->frameShadow(), QFrame::Sunken);
+    EXPECT_TRUE(qobject_cast<QLabel*>(rows[4])->wordWrap());
+
+    auto* ok = OkButton(dlg);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_TRUE(ok->focusPolicy() & Qt::TabFocus);
+
+    const QImage programIcon = QPixmap(QString::fromLatin1(kAboutIconPath)).toImage();
+    ASSERT_FALSE(programIcon.isNull());
+    auto* icon = qobject_cast<QLabel*>(rows[0]);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->pixmap().toImage().convertToFormat(programIcon.format()), programIcon);
+    EXPECT_EQ(icon->size(), programIcon.size());
+    EXPECT_EQ(dlg.windowIcon().pixmap(32, 32).toImage().convertToFormat(programIcon.format()),
+              programIcon);
+}
+
+TEST_F(AboutDlgTest, HasAFixedSizeInDialogUnitsAndOnlyACloseBox) {
+    CAboutDlg dlg;
+    const CDialogUnits units(QApplication::font());
+    const QSize size(units.ToPixelsX(kAboutDlgWidthDu), units.ToPixelsY(kAboutDlgHeightDu));
+    EXPECT_EQ(dlg.size(), size);
+    EXPECT_EQ(dlg.minimumSize(), size);
+    EXPECT_EQ(dlg.maximumSize(), size);
+
+    const Qt::WindowFlags flags = dlg.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+}
+
+// A text that its box cuts off is a fault whatever the desktop's font: try the
+// default family at several sizes.
+TEST_F(AboutDlgTest, EveryTextFitsItsBoxAtSeveralFontSizes) {
+    const QFont original = QApplication::font();
+    for (const int points : {7, 9, 11, 14}) {
+        SCOPED_TRACE(points);
+        QFont font = original;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        CAboutDlg dlg;
+        const QFontMetrics metrics(dlg.font());
+        const QRect client = dlg.rect();
+        for (QWidget* row : dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            SCOPED_TRACE(TextOf(row).toStdString());
+            EXPECT_TRUE(client.contains(row->geometry())) << "outside the dialog";
+            if (auto* label = qobject_cast<QLabel*>(row); label && !label->text().isEmpty()) {
+                if (label->wordWrap()) {
+                    EXPECT_LE(label->heightForWidth(label->width()), label->height());
+                } else {
+                    EXPECT_LE(label->sizeHint().width(), label->width());
+                    EXPECT_LE(label->sizeHint().height(), label->height());
+                }
+            } else if (auto* button = qobject_cast<QPushButton*>(row)) {
+                EXPECT_LT(metrics.horizontalAdvance(button->text()), button->width());
+                EXPECT_LE(metrics.height(), button->height());
+            }
+        }
+    }
+    QApplication::setFont(original);
+}
+
+TEST_F(AboutDlgTest, LinkShowsAndTargetsTheMakersPageFromItsTemplatePlace) {
+    CAboutDlg dlg;
+    CLinkStatic* link = Link(dlg);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->text(), kUrl);
+    EXPECT_EQ(link->Target(), kUrl);
+    EXPECT_EQ(link->toolTip(), kUrl);
+    EXPECT_EQ(link->CurrentTextColor(), kLinkColour);
+    EXPECT_FALSE(link->IsOpened());
+
+    // Fitted to its text, from the template's top-left corner.
+    const CDialogUnits units(dlg.font());
+    EXPECT_EQ(link->pos(), QPoint(units.ToPixelsX(7), units.ToPixelsY(64)));
+    QFont underlined = dlg.font();
+    underlined.setUnderline(true);
+    EXPECT_EQ(link->size(), QFontMetrics(underlined).size(Qt::TextSingleLine, kUrl));
+}
+
+TEST_F(AboutDlgTest, ClickingTheLinkOpensThePageOrReportsWhyAndTheBoxStaysOpen) {
+    struct Case {
+        const char* name;
+        bool opens;
+        QColor colour;
+        std::vector<QString> boxes;
+    };
+    const Case cases[] = {
+        {"opens", true, kVisitedColour, {}},
+        {"fails",
+         false,
+         kLinkColour,
+         {QStringLiteral("Unable to open hyperlink:\n\nThere is no application associated\n"
+                         "with the given filename extension.")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        m_beeps.clear();
+        m_opened.clear();
+        UseOpener(c.opens);
+        CAboutDlg dlg;
+        CLinkStatic* link = Link(dlg);
+        bool openAfterClick = false;
+        QColor colour;
+        const ModalRun run = RunModal(dlg, [&] {
+            ClickLink(link);
+            openAfterClick = dlg.isVisible();
+            colour = link->CurrentTextColor();
+            PressKey(dlg, Qt::Key_Escape);
+        });
+        EXPECT_TRUE(openAfterClick);
+        EXPECT_EQ(run.result, QDialog::Rejected); // closed by Esc, not by the click
+        EXPECT_EQ(m_opened, std::vector<QString>{kUrl});
+        EXPECT_EQ(link->IsOpened(), c.opens);
+        EXPECT_EQ(colour, c.colour);
+        EXPECT_EQ(m_boxes, c.boxes);
+        EXPECT_EQ(m_beeps.size(), c.boxes.size());
+    }
+}
+
+TEST_F(AboutDlgTest, ASecondBoxShowsTheLinkUnvisitedAgain) {
+    UseOpener(true);
+    {
+        CAboutDlg first;
+        RunModal(first, [&] {
+            ClickLink(Link(first));
+            first.accept();
+        });
+        ASSERT_TRUE(Link(first)->IsOpened());
+        ASSERT_EQ(Link(first)->CurrentTextColor(), kVisitedColour);
+    }
+    CAboutDlg second;
+    QColor colour;
+    bool opened = true;
+    RunModal(second, [&] {
+        colour = Link(second)->CurrentTextColor();
+        opened = Link(second)->IsOpened();
+    });
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(colour, kLinkColour);
+}
+
+TEST_F(AboutDlgTest, StartsOnOkAndClosesByKeyButtonOrCloseBox) {
+    struct Case {
+        const char* name;
+        std::function<void(CAboutDlg&)> act;
+        int doModal;
+        int result;
+    };
+    const Case cases[] = {
+        {"Return", [](CAboutDlg& d) { PressKey(d, Qt::Key_Return); }, IDOK, QDialog::Accepted},
+        {"keypad Enter", [](CAboutDlg& d) { PressKey(d, Qt::Key_Enter, Qt::KeypadModifier); }, IDOK,
+         QDialog::Accepted},
+        {"Return to the dialog", [](CAboutDlg& d) { QTest::keyClick(&d, Qt::Key_Return); }, IDOK,
+         QDialog::Accepted},
+        {"Esc", [](CAboutDlg& d) { PressKey(d, Qt::Key_Escape); }, IDCANCEL, QDialog::Rejected},
+        {"OK clicked", [](CAboutDlg& d) { QTest::mouseClick(OkButton(d), Qt::LeftButton); }, IDOK,
+         QDialog::Accepted},
+        {"close box", [](CAboutDlg& d) { d.close(); }, IDCANCEL, QDialog::Rejected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAboutDlg dlg;
+        QWidget* focus = nullptr;
+        const ModalRun run = RunModal(dlg, [&] {
+            focus = dlg.focusWidget();
+            c.act(dlg);
+        });
+        EXPECT_EQ(focus, OkButton(dlg));
+        EXPECT_EQ(run.doModal, c.doModal);
+        EXPECT_EQ(run.result, c.result);
+    }
+}
+
+} // namespace
