@@ -39,12 +39,8 @@ CRegistryKey::CRegistryKey(const QString& organisation, const QString& applicati
     }
     auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                                 organisation, application);
-    // A store that cannot be read as settings counts as no key at all.
-    if (settings->status() != QSettings::NoError) {
-        if (mode == Open) {
-            return;
-        }
-    }
+    // A damaged store is read for what can still be read; a value that is not
+    // a number reads as the default below.
     const bool exists = settings->childGroups().contains(group);
     if (mode == Open) {
         if (exists) {

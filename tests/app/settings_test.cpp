@@ -121,6 +121,18 @@ TEST_F(SettingsTest, OverwritesAnUnreadableValue) {
     EXPECT_EQ(store.value(QStringLiteral("Settings/Other")).toString(), QStringLiteral("kept"));
 }
 
+TEST_F(SettingsTest, DamagedStoreReadsZeroAndTakesTheNextValue) {
+    WriteStore(QByteArray("\x01\xff\xfe[[[\n=\n\x07SearchOpen=1\n"));
+    {
+        CSettings settings;
+        EXPECT_EQ(settings.m_bSearchOpen, 0u);
+        settings.m_bSearchOpen = 1;
+    }
+    CSettings next;
+    EXPECT_EQ(next.m_bSearchOpen, 1u);
+    next.m_bSaveOnExit = 0;
+}
+
 TEST_F(SettingsTest, RegistryKeyOpenFindsOnlyAnExistingKey) {
     {
         CRegistryKey key(QStringLiteral("Brackwood"), QStringLiteral("Tintara"),
