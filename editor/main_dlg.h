@@ -17,7 +17,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <span>
 
 class CSpinButtonCtrl;
 class CToolBarCtrl;
