@@ -5,6 +5,8 @@
 #include "core/colour_scan.h"
 #include "core/colour_search.h"
 
+#include "bench/best_of_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -114,34 +116,6 @@ void BmSearch(benchmark::State& state, const Case* c) {
     state.counters["hits"] = static_cast<double>(c->hits);
 }
 
-// Keeps the table on the console and the fastest repetition of every benchmark.
-class CBestOfReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
-                continue;
-            }
-            const std::string& name = run.run_name.function_name;
-            const double t = run.GetAdjustedRealTime();
-            auto it = m_best.find(name);
-            if (it == m_best.end() || t < it->second) {
-                m_best[name] = t;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    // Time per iteration in the reporter's unit; negative when missing.
-    double Best(const std::string& name) const {
-        const auto it = m_best.find(name);
-        return it == m_best.end() ? -1.0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> m_best;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -179,8 +153,6 @@ int main(int argc, char** argv) {
     std::string reps = "--benchmark_repetitions=5";
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     std::string minTime = "--benchmark_min_time=0.2";
-    std::string plain = "--benchmark_color=false";
-    args.push_back(plain.data());
     args.push_back(reps.data());
     args.push_back(interleave.data());
     args.push_back(minTime.data());

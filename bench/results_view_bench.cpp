@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QPixmap>
 
+#include "bench/best_of_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -122,34 +124,6 @@ void BmFillAndShow(benchmark::State& state) {
     }
 }
 
-// Keeps the table on the console and the fastest repetition of every benchmark.
-class CBestOfReporter : public benchmark::ConsoleReporter {
-public:
-    explicit CBestOfReporter(OutputOptions options) : ConsoleReporter(options) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const std::string& name = run.run_name.function_name;
-            const double t = run.GetAdjustedRealTime();
-            const auto it = m_best.find(name);
-            if (it == m_best.end() || t < it->second)
-                m_best[name] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    // Time per iteration in the reporter's unit; negative when missing.
-    double Best(const std::string& name) const {
-        const auto it = m_best.find(name);
-        return it == m_best.end() ? -1.0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> m_best;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -193,8 +167,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 2;
     // Colours only on a terminal: in a log their escapes would run into the first ratio line.
-    CBestOfReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                                   : benchmark::ConsoleReporter::OO_Tabular);
+    CBestOfReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
