@@ -1,5 +1,6 @@
 #include "app/editor_app.h"
 
+#include "app/about_dlg.h"
 #include "app/settings.h"
 #include "editor/main_dlg.h"
 
@@ -42,4 +43,9 @@ DWORD& CEditorApp::SearchOpen() {
     // Only before InitInstance or after ExitInstance; the dialog does not run then.
     static DWORD s_dwNoSettings = 0;
     return m_pSettings != nullptr ? m_pSettings->m_bSearchOpen : s_dwNoSettings;
+}
+
+void CEditorApp::RunAboutBox() {
+    CAboutDlg dlg;
+    dlg.DoModal();
 }

@@ -23,6 +23,8 @@ public:
     int ExitInstance();
 
     DWORD& SearchOpen() override;
+    // A fresh about box each time: nothing of an earlier showing carries over.
+    void RunAboutBox() override;
 
     CSettings* m_pSettings = nullptr;
     QWidget* m_pMainWnd = nullptr; // the dialog while it runs

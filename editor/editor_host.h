@@ -11,6 +11,8 @@ public:
     // The settings' search-pane flag: 0 collapsed, any other value open. The
     // dialog reads and changes it in memory only.
     virtual DWORD& SearchOpen() = 0;
+    // Shows the about box modally and returns when it is closed.
+    virtual void RunAboutBox() = 0;
 };
 
 // The registered host, or null.

@@ -2,9 +2,11 @@
 // dropping, saving and closing.
 #include "editor/main_dlg.h"
 
+#include "controls/hit_list_view.h"
 #include "editor/editor_host.h"
 #include "editor/main_dlg_template.h"
 #include "editor/main_menu.h"
+#include "editor/main_strings.h"
 #include "editor/resource.h"
 #include "platform/cmd_ui.h"
 #include "platform/dialog_template.h"
@@ -23,7 +25,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -118,9 +119,8 @@ void WidenCutCaptions(QWidget* client, int rightEdge) {
 } // namespace
 
 const CMainDlg::CommandEntry CMainDlg::kCommandMap[] = {
-    {ID_FILE_OPEN, &CMainDlg::OnFileOpen},
-    {ID_FILE_SAVE, &CMainDlg::OnFileSave},
-    {ID_FILE_EXIT, &CMainDlg::OnFileExit},
+    {ID_HELP_ABOUT, &CMainDlg::OnHelpAbout},     {ID_FILE_OPEN, &CMainDlg::OnFileOpen},
+    {ID_FILE_SAVE, &CMainDlg::OnFileSave},       {ID_FILE_EXIT, &CMainDlg::OnFileExit},
     {ID_VIEW_SEARCH, &CMainDlg::OnSearchToggle},
 };
 
@@ -131,6 +131,7 @@ CMainDlg::FileChooser CMainDlg::SetFileChooser(FileChooser chooser) {
 }
 
 CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent, kWindowFlags), m_hIcon(LoadMainIcon()) {
+    RegisterMainStrings();
     CreateDialogWindow();
     ConnectMessageMap();
     OnInitDialog();
@@ -165,6 +166,13 @@ void CMainDlg::CreateDialogWindow() {
             return &m_rawColor;
         case IDC_PALETTE_STRIP:
             return &m_paletteStrip;
+        case IDC_RESULTS_LIST: {
+            // Rows come from the hits when shown: any number of them costs
+            // the hits and nothing per row.
+            auto* list = new CHitListView;
+            list->setModel(&m_resultsModel);
+            return list;
+        }
         default:
             return nullptr;
         }
@@ -193,6 +201,13 @@ void CMainDlg::ConnectMessageMap() {
 
     connect(&m_address, &CHexField::Notify, this, &CMainDlg::OnHexFieldNotify);
     connect(&m_rawColor, &CHexField::Notify, this, &CMainDlg::OnHexFieldNotify);
+
+    connect(GetDlgItemAs<QAbstractButton>(m_pClient, IDC_FIND_MATCHES), &QAbstractButton::clicked,
+            this, &CMainDlg::OnFindMatches);
+    connect(GetDlgItemAs<CHitListView>(m_pClient, IDC_RESULTS_LIST), &CHitListView::SelChange, this,
+            &CMainDlg::OnSelchangeResultsList);
+    connect(GetDlgItemAs<QAbstractButton>(m_pClient, IDC_AUTOCONVERT), &QAbstractButton::clicked,
+            this, &CMainDlg::OnAutoconvert);
 
     connect(GetDlgItemAs<QLineEdit>(m_pClient, IDC_RED_EDIT), &QLineEdit::textChanged, this,
             &CMainDlg::OnChangeRed);
@@ -227,9 +242,15 @@ void CMainDlg::ConnectMessageMap() {
             connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
         }
     }
-    for (QMenu* menu : m_pMenuBar->findChildren<QMenu*>()) {
-        connect(menu, &QMenu::aboutToShow, this, [this, menu] { OnInitMenuPopup(menu); });
+    const QList<QAction*> popups = m_pMenuBar->actions();
+    for (qsizetype i = 0; i < popups.size(); ++i) {
+        if (QMenu* menu = popups[i]->menu()) {
+            const auto index = static_cast<UINT>(i);
+            connect(menu, &QMenu::aboutToShow, this,
+                    [this, menu, index] { OnInitMenuPopup(menu, index, false); });
+        }
     }
+    ConnectShortcuts();
 }
 
 void CMainDlg::OnHexFieldNotify(int id, int code) {
@@ -258,15 +279,11 @@ bool CMainDlg::HasCommandHandler(UINT id) const {
                        [id](const CommandEntry& entry) { return entry.id == id; });
 }
 
-void CMainDlg::OnInitMenuPopup(QMenu* pPopupMenu) {
-    m_menuManager.PrepareMenu(pPopupMenu);
-}
-
 void CMainDlg::DoDataExchange() {
     m_radioNoLimit = GetDlgItemAs<QRadioButton>(m_pClient, IDC_LIMIT_NONE);
     m_radioLimit8 = GetDlgItemAs<QRadioButton>(m_pClient, IDC_LIMIT_8);
     m_radioLimit16 = GetDlgItemAs<QRadioButton>(m_pClient, IDC_LIMIT_16);
-    m_resultsList = GetDlgItemAs<QListView>(m_pClient, IDC_RESULTS_LIST);
+    m_resultsList = GetDlgItemAs<CHitListView>(m_pClient, IDC_RESULTS_LIST);
     m_autoConvert = GetDlgItemAs<QCheckBox>(m_pClient, IDC_AUTOCONVERT);
     m_addressSpin = GetDlgItemAs<CSpinButtonCtrl>(m_pClient, IDC_ADDRESS_SPIN);
     m_msbCheck = GetDlgItemAs<QCheckBox>(m_pClient, IDC_MSB_CHECK);
@@ -285,6 +302,9 @@ BOOL CMainDlg::OnInitDialog() {
     SetDlgCtrlID(m_toolbar, IDC_TOOLBAR);
     m_toolbar->setGeometry(toolbarRect);
     connect(m_toolbar, &CToolBarCtrl::Command, this, [this](UINT id) { OnCommand(id); });
+    connect(
+        m_toolbar, &CToolBarCtrl::NeedText, this,
+        [this](UINT id, QString* text, bool* handled) { *handled = OnToolTipNeedText(id, text); });
 
     m_toolbar->SetIndent(1);
     const QPixmap toolbarImages(QString::fromLatin1(kToolbarStripPath));

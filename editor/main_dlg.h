@@ -2,9 +2,11 @@
 #pragma once
 
 #include "controls/hex_field.h"
+#include "controls/hit_list_model.h"
 #include "controls/palette_strip.h"
 #include "core/bgr555.h"
 #include "core/rom_image.h"
+#include "platform/cmd_ui.h"
 #include "platform/menu_kit.h"
 #include "platform/spin_button.h"
 #include "platform/win_defs.h"
@@ -18,16 +20,17 @@
 #include <cstdint>
 #include <functional>
 
+class CHitListView;
 class CSpinButtonCtrl;
 class CToolBarCtrl;
 class QCheckBox;
-class QListView;
+class QKeyEvent;
 class QMenu;
 class QMenuBar;
 class QRadioButton;
 class QSlider;
 
-class CMainDlg : public QDialog {
+class CMainDlg : public QDialog, public CCmdTarget {
     Q_OBJECT
 public:
     // Runs instead of the open-file dialog when set (tests); returns the chosen
@@ -72,11 +75,29 @@ public:
     void ApplyComponents(std::uint8_t red, std::uint8_t green, std::uint8_t blue, bool msb);
 
     // Search pane
+    void OnFindMatches();
+    void OnSelchangeResultsList();
+    void OnAutoconvert();
     void OnSearchToggle();
+    void OnUpdateViewSearch(CCmdUI* pCmdUI);
+
+    // Menus, toolbar and tool tips
+    // Brings the popup's items up to date just before it opens; nIndex is its
+    // place in the menu bar.
+    void OnInitMenuPopup(QMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+    void OnUpdateFileSave(CCmdUI* pCmdUI);
+    // The tip of a toolbar button (0 for a separator). False leaves the request
+    // unhandled: there is no string for the id, and no tip shows.
+    bool OnToolTipNeedText(UINT id, QString* pText);
+    void OnHelpAbout();
+    // A system command; 0x0010 to 0x001F open the about box. There is no
+    // default handling left for the others: the window manager owns them.
+    void OnSysCommand(UINT nID, std::intptr_t lParam = 0);
 
     // Menu and toolbar commands: runs the handler of id; false when there is none.
     bool OnCommand(UINT id);
-    bool HasCommandHandler(UINT id) const;
+    bool HasCommandHandler(UINT id) const override;
+    bool RunUpdateHandler(UINT id, CCmdUI* pCmdUI) override;
 
     // Enter and IDOK do not end this dialog.
     void accept() override { OnOK(); }
@@ -88,6 +109,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct CommandEntry {
@@ -95,11 +117,16 @@ private:
         void (CMainDlg::*handler)();
     };
     static const CommandEntry kCommandMap[];
+    struct UpdateEntry {
+        UINT id;
+        void (CMainDlg::*handler)(CCmdUI*);
+    };
+    static const UpdateEntry kUpdateMap[];
 
     void CreateDialogWindow();
     void ConnectMessageMap();
     void OnHexFieldNotify(int id, int code);
-    void OnInitMenuPopup(QMenu* pPopupMenu);
+    void ConnectShortcuts();
     DWORD& SearchOpenFlag();
 
     void OnChangeComponent(int id, QSlider* pSlider);
@@ -112,7 +139,7 @@ private:
     QRadioButton* m_radioNoLimit = nullptr;
     QRadioButton* m_radioLimit8 = nullptr;
     QRadioButton* m_radioLimit16 = nullptr;
-    QListView* m_resultsList = nullptr;
+    CHitListView* m_resultsList = nullptr;
     QCheckBox* m_autoConvert = nullptr;
     CSpinButtonCtrl* m_addressSpin = nullptr;
     QCheckBox* m_msbCheck = nullptr;
@@ -127,6 +154,8 @@ private:
     CCoolMenuManager m_menuManager;
     CToolBarCtrl* m_toolbar = nullptr;
 
+    // The hits behind the results list; rows are formatted only when shown.
+    CHitListModel m_resultsModel;
     QMenuBar* m_pMenuBar = nullptr;
     QWidget* m_pClient = nullptr;
     DWORD m_dwSearchOpenNoHost = 0; // used only when no application is registered

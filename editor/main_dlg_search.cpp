@@ -1,5 +1,75 @@
-// The search pane.
+// The search pane: finding a colour, the results list, the 0-248 scale and
+// the pane's toggle.
 #include "editor/main_dlg.h"
+
+#include "controls/hit_list_view.h"
+#include "core/colour_search.h"
+#include "editor/resource.h"
+#include "platform/dialog_template.h"
+#include "platform/wait_cursor.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kSearchComponents[] = {IDC_SEARCH_RED, IDC_SEARCH_GREEN, IDC_SEARCH_BLUE};
+
+} // namespace
+
+void CMainDlg::OnFindMatches() {
+    CWaitCursor wait;
+
+    SearchQuery query;
+    query.red = GetDlgItemInt(m_pClient, IDC_SEARCH_RED);
+    query.green = GetDlgItemInt(m_pClient, IDC_SEARCH_GREEN);
+    query.blue = GetDlgItemInt(m_pClient, IDC_SEARCH_BLUE);
+    query.index = GetDlgItemInt(m_pClient, IDC_INDEX_EDIT);
+    query.autoconvert = m_autoConvert->isChecked();
+    if (m_radioNoLimit->isChecked()) {
+        query.limit = IndexLimit::None;
+    } else if (m_radioLimit8->isChecked()) {
+        query.limit = IndexLimit::Palette8;
+    } else if (m_radioLimit16->isChecked()) {
+        query.limit = IndexLimit::Palette16;
+    }
+
+    // Emptied before the search, so the old hits' memory is back before the
+    // new ones are taken.
+    m_resultsModel.Clear();
+    std::vector<SearchHit> hits = FindMatches(m_image, query);
+    const std::size_t count = hits.size();
+    m_resultsModel.SetHits(std::move(hits));
+
+    GetDlgItemAs<QLabel>(m_pClient, IDC_MATCH_COUNT)
+        ->setText(QString::fromStdString(FormatMatchCount(count)));
+}
+
+void CMainDlg::OnSelchangeResultsList() {
+    const int row = m_resultsList->GetCurSel();
+    if (row < 0) {
+        return;
+    }
+    // The address handler runs on the change and clamps a row of an earlier,
+    // longer image to this one's last word.
+    m_address.SetValue(m_resultsList->GetItemData(row), 6);
+}
+
+void CMainDlg::OnAutoconvert() {
+    // The box has already changed its state. Unsigned arithmetic on the
+    // 32-bit pattern: a negative value unticks to a large positive one.
+    const bool ticked = m_autoConvert->isChecked();
+    for (int id : kSearchComponents) {
+        const auto value = static_cast<std::uint32_t>(GetDlgItemInt(m_pClient, id));
+        const std::uint32_t converted = ticked ? value << 3 : value >> 3;
+        SetDlgItemInt(m_pClient, id, static_cast<int>(converted));
+    }
+}
 
 void CMainDlg::OnSearchToggle() {
     DWORD& open = SearchOpenFlag();
@@ -10,4 +80,8 @@ void CMainDlg::OnSearchToggle() {
         open = 1;
         ApplySearchPaneState(true);
     }
+}
+
+void CMainDlg::OnUpdateViewSearch(CCmdUI* pCmdUI) {
+    pCmdUI->SetCheck(SearchOpenFlag() != 0 ? 1 : 0);
 }

@@ -35,7 +35,9 @@
 class FakeHost : public IEditorHost {
 public:
     DWORD& SearchOpen() override { return m_flag; }
+    void RunAboutBox() override { ++m_aboutBoxes; }
     DWORD m_flag = 0;
+    int m_aboutBoxes = 0;
 };
 
 class EditorTest : public ::testing::Test {

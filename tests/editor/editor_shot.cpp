@@ -18,6 +18,7 @@ namespace {
 class ShotHost : public IEditorHost {
 public:
     DWORD& SearchOpen() override { return m_flag; }
+    void RunAboutBox() override {}
     DWORD m_flag = 0;
 };
 

@@ -1,0 +1,162 @@
+// Menus, toolbar and tool tips: the popup update, the tips, the about box,
+// the keys the File menu names, and Enter on a push button.
+#include "editor/main_dlg.h"
+
+#include "editor/editor_host.h"
+#include "editor/resource.h"
+#include "platform/string_table.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QList>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace {
+
+// A tip buffer holds 80 characters with its terminator.
+constexpr int kTipLimit = 79;
+
+// The id a popup update sees for an item: -1 for one that opens a popup.
+UINT MenuItemID(const QAction* item) {
+    return item->menu() != nullptr ? static_cast<UINT>(-1) : GetCommandID(item);
+}
+
+} // namespace
+
+const CMainDlg::UpdateEntry CMainDlg::kUpdateMap[] = {
+    {ID_VIEW_SEARCH, &CMainDlg::OnUpdateViewSearch},
+    {ID_FILE_SAVE, &CMainDlg::OnUpdateFileSave},
+};
+
+bool CMainDlg::RunUpdateHandler(UINT id, CCmdUI* pCmdUI) {
+    for (const UpdateEntry& entry : kUpdateMap) {
+        if (entry.id == id) {
+            (this->*entry.handler)(pCmdUI);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CMainDlg::OnInitMenuPopup(QMenu* pPopupMenu, UINT /*nIndex*/, BOOL bSysMenu) {
+    // No control of this dialog has a pending mode (such as an open drop-down
+    // list) to end first. The window manager's menu never reaches here.
+    if (bSysMenu || pPopupMenu == nullptr) {
+        return;
+    }
+
+    CCmdUI state;
+    state.m_pMenu = pPopupMenu;
+    QList<QAction*> items = pPopupMenu->actions();
+    int n = static_cast<int>(items.size());
+    state.m_nIndexMax = static_cast<UINT>(n);
+    for (int i = 0; i < n; ++i) {
+        QAction* item = items[i];
+        state.m_nIndex = static_cast<UINT>(i);
+        state.m_pAction = item;
+        state.m_nID = MenuItemID(item);
+        if (state.m_nID == 0) {
+            continue; // a separator
+        }
+        if (state.m_nID == static_cast<UINT>(-1)) {
+            // An item that opens a popup stands for the first item of that popup.
+            QMenu* sub = item->menu();
+            const QList<QAction*> subItems = sub->actions();
+            const UINT first = subItems.isEmpty() ? 0 : MenuItemID(subItems.front());
+            if (first == 0 || first == static_cast<UINT>(-1)) {
+                continue;
+            }
+            state.m_nID = first;
+            state.m_pSubMenu = sub;
+            state.DoUpdate(this, false);
+        } else {
+            state.m_pSubMenu = nullptr;
+            state.DoUpdate(this, true);
+        }
+
+        // An update handler may have removed items: step back over them, and
+        // past the item just updated wherever it now stands.
+        items = pPopupMenu->actions();
+        const int m = static_cast<int>(items.size());
+        if (m < n) {
+            i -= n - m;
+            if (i < 0) {
+                break;
+            }
+            while (i < m && MenuItemID(items[i]) == state.m_nID) {
+                ++i;
+            }
+        }
+        n = m;
+        state.m_nIndexMax = static_cast<UINT>(n);
+    }
+
+    // The menu kit prepares the items for drawing after their update.
+    m_menuManager.PrepareMenu(pPopupMenu);
+}
+
+void CMainDlg::OnUpdateFileSave(CCmdUI* pCmdUI) {
+    // Offered while there are bytes to write, also after a failed save.
+    pCmdUI->Enable(m_image.HasBytes());
+}
+
+bool CMainDlg::OnToolTipNeedText(UINT id, QString* pText) {
+    QString tip;
+    if (id != 0) {
+        QString full;
+        if (AfxLoadString(id, full) == 0) {
+            return false;
+        }
+        // The piece after the newline; none when there is no newline.
+        AfxExtractSubString(tip, full, 1, u'\n');
+    }
+    *pText = tip.left(kTipLimit);
+    return true;
+}
+
+void CMainDlg::OnHelpAbout() {
+    if (IEditorHost* host = GetEditorHost()) {
+        host->RunAboutBox();
+    }
+}
+
+void CMainDlg::OnSysCommand(UINT nID, std::intptr_t /*lParam*/) {
+    if ((nID & 0xFFF0) == 0x0010) {
+        OnHelpAbout();
+    }
+}
+
+// The File menu shows Ctrl+O and Ctrl+S beside its items: those keys do what
+// the items do. Ctrl+S saves only while the image holds bytes, the state in
+// which the menu offers Save. The items themselves carry no shortcut, so
+// their texts show the key names exactly once and their state, set when the
+// popup opens, never decides what a key does.
+void CMainDlg::ConnectShortcuts() {
+    auto* open = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    connect(open, &QShortcut::activated, this, [this] { OnCommand(ID_FILE_OPEN); });
+    auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    connect(save, &QShortcut::activated, this, [this] {
+        if (m_image.HasBytes()) {
+            OnCommand(ID_FILE_SAVE);
+        }
+    });
+}
+
+// Enter on a focused push button presses it, as in any dialog; elsewhere it
+// reaches OnOK, which does nothing. The buttons are not auto-default, so none
+// of them ever becomes a default that Enter in a field would press.
+void CMainDlg::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && mods == Qt::NoModifier) {
+        auto* button = qobject_cast<QPushButton*>(focusWidget());
+        if (button != nullptr && button->isEnabled() && m_pClient->isAncestorOf(button)) {
+            button->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
