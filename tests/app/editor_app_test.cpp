@@ -1,5 +1,6 @@
 // The application's run: settings read at start, the dialog as the program's
 // life, the flag stored when it ends and at no other time.
+#include "app/about_dlg.h"
 #include "app/editor_app.h"
 #include "app/settings.h"
 #include "editor/main_dlg.h"
@@ -127,5 +128,27 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"CloseBox", [](CMainDlg& dlg) { dlg.close(); }},
         EndCase{"FileExit", [](CMainDlg& dlg) { TriggerMenuCommand(dlg, ID_FILE_EXIT); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The application is the editor's host: its about command runs a fresh
+// modal about box and returns when the box is closed.
+TEST(AppHostTest, RunsTheAboutBoxModally) {
+    ASSERT_EQ(GetEditorHost(), &theApp);
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            ADD_FAILURE() << "no about box is running";
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                modal->close();
+            }
+            return;
+        }
+        title = box->windowTitle();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    theApp.RunAboutBox();
+    EXPECT_EQ(title, QStringLiteral("About Tintara"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
 
 } // namespace
