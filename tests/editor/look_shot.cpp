@@ -1,0 +1,132 @@
+// Takes screenshots of the editor as a person sees it, popups and tips
+// included, for a look by eye. Needs a real display (run it under Xvfb):
+//   look_shot IMAGE OUTPUT_FOLDER
+// It opens IMAGE, searches for red 31, green 0, blue 0 and picks the second
+// hit (search.png), opens the File menu (file_menu.png), points at the
+// toolbar's Open button until its tip shows (tool_tip.png) and opens the
+// about box (about.png).
+#include "app/editor_app.h"
+#include "controls/hit_list_view.h"
+#include "editor/main_dlg.h"
+#include "editor/resource.h"
+#include "platform/dialog_template.h"
+#include "platform/toolbar.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+
+#include <cstdio>
+
+namespace {
+
+QDir g_out;
+
+// The screen, popups included, cut to rect with a margin around it.
+bool Shoot(const QString& name, QRect rect) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    rect = rect.adjusted(-8, -8, 8, 8).intersected(screen->geometry());
+    const QPixmap shot = screen->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height());
+    const bool saved = shot.save(g_out.filePath(name));
+    std::fprintf(stderr, "%s: %s\n", qPrintable(name), saved ? "saved" : "FAILED");
+    return saved;
+}
+
+QRect OnScreen(const QWidget* widget) {
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s IMAGE OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    InitAppResources();
+    g_out = QDir(QString::fromLocal8Bit(argv[2]));
+
+    CMainDlg dlg;
+    dlg.show();
+    if (!QTest::qWaitForWindowExposed(&dlg)) {
+        return 1;
+    }
+    dlg.activateWindow();
+    (void)QTest::qWaitForWindowActive(&dlg);
+    dlg.LoadFile(QString::fromLocal8Bit(argv[1]));
+    if (!dlg.Image().IsLoaded()) {
+        return 1;
+    }
+    QWidget* client = dlg.Client();
+    if (GetDlgItemAs<QAbstractButton>(client, IDC_SEARCH_TOGGLE)->text().startsWith(u'S')) {
+        QTest::mouseClick(GetDlgItem(client, IDC_SEARCH_TOGGLE), Qt::LeftButton);
+    }
+    QTest::keyClicks(GetDlgItemAs<QLineEdit>(client, IDC_SEARCH_RED), QStringLiteral("31"));
+    QTest::keyClicks(GetDlgItemAs<QLineEdit>(client, IDC_SEARCH_GREEN), QStringLiteral("0"));
+    QTest::keyClicks(GetDlgItemAs<QLineEdit>(client, IDC_SEARCH_BLUE), QStringLiteral("0"));
+    QTest::mouseClick(GetDlgItem(client, IDC_FIND_MATCHES), Qt::LeftButton);
+    auto* list = GetDlgItemAs<CHitListView>(client, IDC_RESULTS_LIST);
+    if (list->GetCount() > 1) {
+        const QRect row = list->visualRect(list->model()->index(1, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    }
+    QTest::qWait(300);
+    bool ok = Shoot(QStringLiteral("search.png"), dlg.frameGeometry());
+
+    // The File menu, opened by a click on the bar.
+    QMenuBar* bar = dlg.MenuBar();
+    QAction* file = bar->actions().value(0);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(file).center());
+    QTest::qWait(400);
+    if (QMenu* menu = file->menu(); menu != nullptr && menu->isVisible()) {
+        ok = Shoot(
+            QStringLiteral("file_menu.png"),
+            OnScreen(&dlg)
+                .united(menu->geometry())
+                .intersected(QRect(dlg.pos(), QSize(dlg.width(), menu->geometry().bottom()))));
+        menu->hide();
+    } else {
+        std::fprintf(stderr, "file_menu.png: the menu did not open\n");
+        ok = false;
+    }
+    QTest::qWait(200);
+
+    // The tip: the pointer rests on the Open button.
+    QWidget* open = dlg.ToolBar()->ButtonFor(ID_FILE_OPEN);
+    const QPoint over = open->mapToGlobal(open->rect().center());
+    QCursor::setPos(over);
+    QTest::mouseMove(open, open->rect().center());
+    for (int i = 0; i < 30 && !QToolTip::isVisible(); ++i) {
+        QTest::qWait(100);
+    }
+    QTest::qWait(200);
+    ok = Shoot(QStringLiteral("tool_tip.png"), QRect(dlg.pos(), QSize(dlg.width(), 90))) && ok;
+    QToolTip::hideText();
+    QCursor::setPos(dlg.mapToGlobal(QPoint(dlg.width() / 2, dlg.height() - 10)));
+    QTest::qWait(500);
+
+    // The about box through the Help menu's command, as the user runs it.
+    QTimer::singleShot(600, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr) {
+            std::fprintf(stderr, "about.png: no about box\n");
+            ok = false;
+            return;
+        }
+        ok = Shoot(QStringLiteral("about.png"), box->frameGeometry().united(dlg.frameGeometry())) &&
+             ok;
+        box->close();
+    });
+    dlg.OnCommand(ID_HELP_ABOUT);
+    return ok ? 0 : 1;
+}
