@@ -5,6 +5,7 @@
 #include "controls/hit_list_view.h"
 #include "core/colour_search.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -170,6 +171,7 @@ TEST_F(SearchPaneTest, EverySearchReplacesTheRowsAndTheCountAlsoWhenItFindsNothi
     Search("5", "6", "7");
     ExpectRows(none);
     EXPECT_EQ(CountText(), QStringLiteral("0 matches"));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor is gone";
 }
 
 TEST_F(SearchPaneTest, PickingARowByMouseOrArrowKeyMovesTheEditor) {
