@@ -7,6 +7,7 @@
 // about box (about.png).
 #include "app/editor_app.h"
 #include "controls/hit_list_view.h"
+#include "controls/palette_strip.h"
 #include "editor/main_dlg.h"
 #include "editor/resource.h"
 #include "platform/dialog_template.h"
@@ -111,6 +112,18 @@ int main(int argc, char** argv) {
     }
     QTest::qWait(200);
     ok = Shoot(QStringLiteral("tool_tip.png"), QRect(dlg.pos(), QSize(dlg.width(), 90))) && ok;
+    QToolTip::hideText();
+
+    // The strip's tip: the pointer rests on the current swatch.
+    QWidget* strip = GetDlgItem(client, IDC_PALETTE_STRIP);
+    const QPoint swatch = static_cast<CPaletteStrip*>(strip)->GetSwatchRect(8).center();
+    QCursor::setPos(strip->mapToGlobal(swatch));
+    QTest::mouseMove(strip, swatch);
+    for (int i = 0; i < 30 && !QToolTip::isVisible(); ++i) {
+        QTest::qWait(100);
+    }
+    QTest::qWait(200);
+    ok = Shoot(QStringLiteral("strip_tip.png"), QRect(dlg.pos(), QSize(dlg.width(), 200))) && ok;
     QToolTip::hideText();
     QCursor::setPos(dlg.mapToGlobal(QPoint(dlg.width() / 2, dlg.height() - 10)));
     QTest::qWait(500);
