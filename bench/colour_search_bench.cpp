@@ -5,7 +5,7 @@
 #include "core/colour_scan.h"
 #include "core/colour_search.h"
 
-#include "bench/best_of_reporter.h"
+#include "bench/best_of.h"
 
 #include <benchmark/benchmark.h>
 
@@ -147,26 +147,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("search/" + name).c_str(), BmSearch, &c)->UseRealTime();
     }
 
-    // Repeated and interleaved, so that a busy moment of the machine hits baselines and
-    // searches alike; the best repetition of each counts. Flags given on the command line win.
-    std::vector<char*> args = {argv[0]};
-    std::string reps = "--benchmark_repetitions=5";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    std::string minTime = "--benchmark_min_time=0.2";
-    args.push_back(reps.data());
-    args.push_back(interleave.data());
-    args.push_back(minTime.data());
-    for (int i = 1; i < argc; ++i) {
-        args.push_back(argv[i]);
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
-        return 2;
-    }
     CBestOfReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBestOf(argc, argv, reporter))
+        return 2;
 
     std::printf("kernel %s\n", ScanKernelName(BestScanKernel()));
     for (const Case& c : cases) {

@@ -12,7 +12,7 @@
 #include <QApplication>
 #include <QPixmap>
 
-#include "bench/best_of_reporter.h"
+#include "bench/best_of.h"
 
 #include <benchmark/benchmark.h>
 
@@ -151,25 +151,9 @@ int main(int argc, char** argv) {
         ->UseRealTime()
         ->Iterations(4);
 
-    // Repeated and interleaved, so that a busy moment of the machine hits both alike; the best
-    // repetition of each counts. Flags given on the command line win.
-    std::vector<char*> args = {argv[0]};
-    std::string reps = "--benchmark_repetitions=5";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    std::string minTime = "--benchmark_min_time=0.2";
-    args.push_back(reps.data());
-    args.push_back(interleave.data());
-    args.push_back(minTime.data());
-    for (int i = 1; i < argc; ++i)
-        args.push_back(argv[i]);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 2;
-    // Colours only on a terminal: in a log their escapes would run into the first ratio line.
     CBestOfReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBestOf(argc, argv, reporter))
+        return 2;
 
     // What the filled view costs beyond the hits it took over.
     fixture.model.Clear();

@@ -1,5 +1,5 @@
-// A console reporter that also keeps the fastest repetition of every benchmark,
-// so that a program can print its ratios from the best times of one run.
+// Running the registered benchmarks repeated and interleaved, keeping the fastest
+// repetition of each, so that a program can print its ratios from one run.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -37,3 +37,22 @@ public:
 private:
     std::map<std::string, double> m_best;
 };
+
+// Runs every registered benchmark five times, interleaved, so that a busy moment of the
+// machine hits baselines and measured cases alike; flags on the command line win. Returns
+// false on unknown flags.
+inline bool RunBestOf(int argc, char** argv, CBestOfReporter& reporter) {
+    std::string reps = "--benchmark_repetitions=5";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::string minTime = "--benchmark_min_time=0.2";
+    std::vector<char*> args = {argv[0], reps.data(), interleave.data(), minTime.data()};
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i]);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return true;
+}
