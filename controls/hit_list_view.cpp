@@ -1,6 +1,7 @@
 #include "controls/hit_list_view.h"
 
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -350,7 +351,32 @@ void CHitListView::selectionChanged(const QItemSelection& selected,
     if (row == m_nCurSel)
         return;
     m_nCurSel = row;
+    m_bPickPending = false;
     emit SelChange();
+}
+
+void CHitListView::mousePressEvent(QMouseEvent* event) {
+    m_bPickPending =
+        event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid();
+    QAbstractItemView::mousePressEvent(event);
+}
+
+void CHitListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    m_bPickPending =
+        event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid();
+    QAbstractItemView::mouseDoubleClickEvent(event);
+}
+
+void CHitListView::mouseReleaseEvent(QMouseEvent* event) {
+    QAbstractItemView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !m_bPickPending)
+        return;
+    m_bPickPending = false;
+    // A click that left the selection where it was still picks that row again.
+    if (m_nSilent == 0 && GetCurSel() >= 0) {
+        m_nCurSel = GetCurSel();
+        emit SelChange();
+    }
 }
 
 void CHitListView::rowsInserted(const QModelIndex& parent, int start, int end) {

@@ -11,8 +11,9 @@
 //
 // Behaves as a single-selection list box: a click or a key selects a row and
 // the selection follows the current row. SelChange() reports every change of
-// the selected row made by the user; changes made from code (SetCurSel, a
-// model reset, a new model) are silent.
+// the selected row made by the user, and a click on the row that is already
+// selected, so that picking it again works as a list box does; changes made
+// from code (SetCurSel, a model reset, a new model) are silent.
 class CHitListView : public QAbstractItemView {
     Q_OBJECT
 public:
@@ -56,6 +57,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
@@ -73,4 +77,6 @@ private:
     int m_cyRow = 1;
     int m_nCurSel = -1; // the selected row last reported, or set silently
     int m_nSilent = 0;
+    // A left press on a row that has not yet been reported as a pick.
+    bool m_bPickPending = false;
 };

@@ -96,11 +96,19 @@ TEST_F(HitListTest, ClickSelectsTheRowUnderThePointerOnce) {
         EXPECT_EQ(m_view.GetCurSel(), c.top + c.visibleRow) << c.top << " " << c.visibleRow;
         EXPECT_EQ(m_view.currentIndex().row(), c.top + c.visibleRow);
         EXPECT_EQ(spy.count(), 1);
-        // The same row again is no change; Ctrl does not deselect as in item views.
-        QTest::mouseClick(m_view.viewport(), Qt::LeftButton, Qt::ControlModifier,
-                          RowCentre(c.visibleRow));
-        EXPECT_EQ(m_view.GetCurSel(), c.top + c.visibleRow);
-        EXPECT_EQ(spy.count(), 1);
+        // Clicking the selected row picks it again, so that the editor can go back
+        // to it; Ctrl does not deselect as in item views.
+        for (Qt::KeyboardModifiers mods :
+             {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+            const int before = static_cast<int>(spy.count());
+            QTest::mouseClick(m_view.viewport(), Qt::LeftButton, mods, RowCentre(c.visibleRow));
+            EXPECT_EQ(m_view.GetCurSel(), c.top + c.visibleRow);
+            EXPECT_EQ(spy.count(), before + 1);
+        }
+        // Other buttons pick nothing.
+        const int before = static_cast<int>(spy.count());
+        QTest::mouseClick(m_view.viewport(), Qt::RightButton, {}, RowCentre(c.visibleRow));
+        EXPECT_EQ(spy.count(), before);
     }
 }
 
