@@ -47,11 +47,12 @@ public:
         return static_cast<long long>(st.st_size);
     }
 
-    // Reads exactly size bytes from offset 0; running into the end early is a failure.
-    bool ReadAll(std::uint8_t* buf, std::size_t size) const {
+    // Repeats a positioned read or write until size bytes have moved; an interrupted call
+    // is retried, an error or a call that moves nothing is a failure.
+    template <class Step> static bool TransferAll(std::size_t size, Step step) {
         std::size_t done = 0;
         while (done < size) {
-            const ssize_t n = ::pread(m_fd, buf + done, size - done, static_cast<off_t>(done));
+            const ssize_t n = step(done);
             if (n < 0 && errno == EINTR) {
                 continue;
             }
@@ -63,18 +64,20 @@ public:
         return true;
     }
 
+    // Reads exactly size bytes from offset 0; running into the end early is a failure.
+    bool ReadAll(std::uint8_t* buf, std::size_t size) const {
+        return TransferAll(size, [&](std::size_t done) {
+            return ::pread(m_fd, buf + done, size - done, static_cast<off_t>(done));
+        });
+    }
+
     // Writes exactly size bytes at offset 0 and waits until they reach the device.
     bool WriteAllAndSync(const std::uint8_t* buf, std::size_t size) const {
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::pwrite(m_fd, buf + done, size - done, static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                return false;
-            }
-            done += static_cast<std::size_t>(n);
+        const bool written = TransferAll(size, [&](std::size_t done) {
+            return ::pwrite(m_fd, buf + done, size - done, static_cast<off_t>(done));
+        });
+        if (!written) {
+            return false;
         }
         int rc;
         do {
