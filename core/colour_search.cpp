@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -398,6 +400,27 @@ std::vector<SearchHit> FindMatches(const std::uint8_t* data, std::uint32_t lengt
 
 std::vector<SearchHit> FindMatches(const RomImage& image, const SearchQuery& query) {
     return FindMatches(image.Data(), image.Length(), query);
+}
+
+SearchStatus FindMatches(const std::uint8_t* data, std::uint32_t length, const SearchQuery& query,
+                         std::vector<SearchHit>& hits) noexcept {
+    hits.clear();
+    hits.shrink_to_fit();
+    try {
+        hits = FindMatches(data, length, query);
+    } catch (const std::bad_alloc&) {
+        hits = std::vector<SearchHit>();
+        return SearchStatus::OutOfMemory;
+    } catch (const std::length_error&) {
+        hits = std::vector<SearchHit>();
+        return SearchStatus::OutOfMemory;
+    }
+    return SearchStatus::Ok;
+}
+
+SearchStatus FindMatches(const RomImage& image, const SearchQuery& query,
+                         std::vector<SearchHit>& hits) noexcept {
+    return FindMatches(image.Data(), image.Length(), query, hits);
 }
 
 std::size_t FormatHitRow(const SearchHit& hit, char* buf, std::size_t size) {

@@ -30,9 +30,19 @@ std::uint16_t MakeSearchWord(const SearchQuery& query);
 
 // Hits in ascending offset order, overlapping ones included; the stored top bit is
 // ignored. An index outside its palette (negative, or 8/16 and above) finds nothing.
+// These throw std::bad_alloc when the hits do not fit in memory.
 std::vector<SearchHit> FindMatches(const RomImage& image, const SearchQuery& query);
 std::vector<SearchHit> FindMatches(const std::uint8_t* data, std::uint32_t length,
                                    const SearchQuery& query);
+
+enum class SearchStatus { Ok, OutOfMemory };
+
+// The same search for callers that must survive a result too large for memory: on
+// OutOfMemory, hits is left empty rather than holding a partial list.
+SearchStatus FindMatches(const std::uint8_t* data, std::uint32_t length, const SearchQuery& query,
+                         std::vector<SearchHit>& hits) noexcept;
+SearchStatus FindMatches(const RomImage& image, const SearchQuery& query,
+                         std::vector<SearchHit>& hits) noexcept;
 
 // "%06X: %02X%02X" of offset, high, low.
 std::string FormatHitRow(const SearchHit& hit);
