@@ -4,6 +4,7 @@
 
 #include "core/colour_search.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,3 +21,8 @@ const char* ScanKernelName(ScanKernel kernel);
 // FindMatches with a chosen kernel; an unavailable one falls back to Portable.
 std::vector<SearchHit> FindMatchesWith(ScanKernel kernel, const std::uint8_t* data,
                                        std::uint32_t length, const SearchQuery& query);
+
+// Caps the memory a list of hits may take, so that tests can make a search run out of
+// memory without allocating gigabytes; 0 goes back to the machine's physical memory.
+// Returns the previous cap.
+std::size_t SetHitMemoryLimit(std::size_t bytes);

@@ -4,8 +4,12 @@
 #include "core/colour_scan.h"
 #include "core/rom_image.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -56,6 +60,28 @@ struct Target {
     std::uint8_t high; // 0-0x7F; the stored byte's bit 7 is ignored
 };
 
+std::size_t& HitMemoryLimitOverride() {
+    static std::size_t limit = 0;
+    return limit;
+}
+
+// The most memory a list of hits may take: the physical memory, or less in tests.
+std::size_t HitMemoryLimit() {
+    if (HitMemoryLimitOverride() != 0) {
+        return HitMemoryLimitOverride();
+    }
+    static const std::size_t physical = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        if (pages <= 0 || pageSize <= 0) {
+            return SIZE_MAX;
+        }
+        const auto bytes = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+        return bytes > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(bytes);
+    }();
+    return physical;
+}
+
 // Owns the growth of the result. A dense image (say all zeros) has a hit at almost every
 // byte, a typical one at very few: the capacity is predicted from the density seen so far,
 // so that a dense result is allocated about once and a sparse one stays small.
@@ -69,6 +95,12 @@ public:
         }
         const std::size_t need = m_hits.size() + count;
         if (need > m_hits.capacity()) {
+            // A list larger than the machine's memory would only be filled into the
+            // out-of-memory killer: give up as an allocation failure does.
+            const std::size_t limit = HitMemoryLimit() / sizeof(SearchHit);
+            if (need > limit) {
+                throw std::bad_alloc();
+            }
             std::size_t predicted = need;
             if (scanned > 0 && scanned < m_length) {
                 // need <= length < 2^32, so the product fits in 64 bits.
@@ -77,7 +109,7 @@ public:
                 predicted += predicted / 8;
             }
             std::size_t capacity = std::max(predicted, m_hits.capacity() + m_hits.capacity() / 2);
-            capacity = std::max(std::min(capacity, m_maxHits), need);
+            capacity = std::max(std::min({capacity, m_maxHits, limit}), need);
             m_hits.reserve(capacity);
         }
         m_hits.insert(m_hits.end(), hits, hits + count);
@@ -338,6 +370,12 @@ const char* ScanKernelName(ScanKernel kernel) {
         return "avx2";
     }
     return "?";
+}
+
+std::size_t SetHitMemoryLimit(std::size_t bytes) {
+    const std::size_t old = HitMemoryLimitOverride();
+    HitMemoryLimitOverride() = bytes;
+    return old;
 }
 
 std::uint16_t MakeSearchWord(const SearchQuery& query) {

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 namespace {
 
@@ -116,6 +117,33 @@ void WidenCutCaptions(QWidget* client, int rightEdge) {
     }
 }
 
+// A right-aligned label keeps its right edge and grows into the free space at
+// its left until the widest text it will show fits, stopping short of the
+// nearest control on its row.
+void WidenToTheLeft(QLabel* label, const QString& widest) {
+    const QRect box = label->geometry();
+    const QString text = label->text();
+    label->setText(widest);
+    const int wanted = label->sizeHint().width();
+    label->setText(text);
+    if (wanted <= box.width()) {
+        return;
+    }
+    int limit = 0;
+    for (const QWidget* other :
+         label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect r = other->geometry();
+        if (other != label && !other->isHidden() && r.right() < box.left() &&
+            r.top() <= box.bottom() && r.bottom() >= box.top()) {
+            limit = std::max(limit, r.right() + 3);
+        }
+    }
+    const int left = std::max(limit, box.right() + 1 - wanted);
+    if (left < box.left()) {
+        label->setGeometry(left, box.top(), box.right() + 1 - left, box.height());
+    }
+}
+
 } // namespace
 
 const CMainDlg::CommandEntry CMainDlg::kCommandMap[] = {
@@ -190,6 +218,9 @@ void CMainDlg::CreateDialogWindow() {
 
     const CDialogUnits units(m_pClient->font());
     WidenCutCaptions(m_pClient, units.ToPixelsX(kMainDlgWidthDu - 7));
+    // The template's box holds four digits; a count can have ten.
+    WidenToTheLeft(GetDlgItemAs<QLabel>(m_pClient, IDC_MATCH_COUNT),
+                   QString::fromStdString(FormatMatchCount(UINT32_MAX)));
     resize(units.ToPixelsX(kMainDlgWidthDu), units.ToPixelsY(kMainDlgHeightDu));
 }
 

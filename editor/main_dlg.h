@@ -5,6 +5,7 @@
 #include "controls/hit_list_model.h"
 #include "controls/palette_strip.h"
 #include "core/bgr555.h"
+#include "core/colour_search.h"
 #include "core/rom_image.h"
 #include "platform/cmd_ui.h"
 #include "platform/menu_kit.h"
@@ -19,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class CHitListView;
 class CSpinButtonCtrl;
@@ -76,6 +78,9 @@ public:
 
     // Search pane
     void OnFindMatches();
+    // Fills the results list and the count from a finished search; a search that
+    // ran out of memory leaves both empty.
+    void ShowHits(std::vector<SearchHit> hits, SearchStatus status);
     void OnSelchangeResultsList();
     void OnAutoconvert();
     void OnSearchToggle();

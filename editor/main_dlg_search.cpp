@@ -6,6 +6,7 @@
 #include "core/colour_search.h"
 #include "editor/resource.h"
 #include "platform/dialog_template.h"
+#include "platform/message_box.h"
 #include "platform/wait_cursor.h"
 
 #include <QCheckBox>
@@ -20,34 +21,53 @@ namespace {
 
 constexpr int kSearchComponents[] = {IDC_SEARCH_RED, IDC_SEARCH_GREEN, IDC_SEARCH_BLUE};
 
+const char kSearchOutOfMemory[] = "Not enough memory to list every match.";
+
 } // namespace
 
 void CMainDlg::OnFindMatches() {
-    CWaitCursor wait;
+    SearchStatus status = SearchStatus::Ok;
+    {
+        CWaitCursor wait;
 
-    SearchQuery query;
-    query.red = GetDlgItemInt(m_pClient, IDC_SEARCH_RED);
-    query.green = GetDlgItemInt(m_pClient, IDC_SEARCH_GREEN);
-    query.blue = GetDlgItemInt(m_pClient, IDC_SEARCH_BLUE);
-    query.index = GetDlgItemInt(m_pClient, IDC_INDEX_EDIT);
-    query.autoconvert = m_autoConvert->isChecked();
-    if (m_radioNoLimit->isChecked()) {
-        query.limit = IndexLimit::None;
-    } else if (m_radioLimit8->isChecked()) {
-        query.limit = IndexLimit::Palette8;
-    } else if (m_radioLimit16->isChecked()) {
-        query.limit = IndexLimit::Palette16;
+        SearchQuery query;
+        query.red = GetDlgItemInt(m_pClient, IDC_SEARCH_RED);
+        query.green = GetDlgItemInt(m_pClient, IDC_SEARCH_GREEN);
+        query.blue = GetDlgItemInt(m_pClient, IDC_SEARCH_BLUE);
+        query.index = GetDlgItemInt(m_pClient, IDC_INDEX_EDIT);
+        query.autoconvert = m_autoConvert->isChecked();
+        if (m_radioNoLimit->isChecked()) {
+            query.limit = IndexLimit::None;
+        } else if (m_radioLimit8->isChecked()) {
+            query.limit = IndexLimit::Palette8;
+        } else if (m_radioLimit16->isChecked()) {
+            query.limit = IndexLimit::Palette16;
+        }
+
+        // Emptied before the search, so the old hits' memory is back before the
+        // new ones are taken.
+        m_resultsModel.Clear();
+        std::vector<SearchHit> hits;
+        status = FindMatches(m_image, query, hits);
+        ShowHits(std::move(hits), status);
     }
+    // After the wait cursor is gone, so the box shows the normal pointer.
+    if (status == SearchStatus::OutOfMemory) {
+        AfxMessageBox(QString::fromLatin1(kSearchOutOfMemory), MB_OK, 0);
+    }
+}
 
-    // Emptied before the search, so the old hits' memory is back before the
-    // new ones are taken.
-    m_resultsModel.Clear();
-    std::vector<SearchHit> hits = FindMatches(m_image, query);
+void CMainDlg::ShowHits(std::vector<SearchHit> hits, SearchStatus status) {
+    auto* countLabel = GetDlgItemAs<QLabel>(m_pClient, IDC_MATCH_COUNT);
+    if (status == SearchStatus::OutOfMemory) {
+        // A cut list would pass for the whole one: show none.
+        m_resultsModel.Clear();
+        countLabel->clear();
+        return;
+    }
     const std::size_t count = hits.size();
     m_resultsModel.SetHits(std::move(hits));
-
-    GetDlgItemAs<QLabel>(m_pClient, IDC_MATCH_COUNT)
-        ->setText(QString::fromStdString(FormatMatchCount(count)));
+    countLabel->setText(QString::fromStdString(FormatMatchCount(count)));
 }
 
 void CMainDlg::OnSelchangeResultsList() {

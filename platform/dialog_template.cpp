@@ -1,6 +1,7 @@
 #include "platform/dialog_template.h"
 
 #include "platform/spin_button.h"
+#include "platform/trackbar_style.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -151,6 +152,7 @@ QWidget* MakeStandardWidget(const DlgRow& row) {
         auto* slider = new QSlider(Qt::Horizontal);
         slider->setTickPosition(QSlider::TicksBelow);
         slider->setTickInterval(1);
+        slider->setStyle(TrackbarStyle());
         return slider;
     }
     case DlgKind::SpinButton:

@@ -360,3 +360,32 @@ TEST(ColourSearch, KernelsMatchTheSimpleSearch) {
 }
 
 } // namespace
+
+// A list of hits that cannot fit is reported, never thrown and never handed back cut short;
+// a search whose hits fit under the same cap still succeeds in full.
+TEST(ColourSearch, RunningOutOfMemoryIsReportedWithNoPartialList) {
+    const Bytes zeros(64 * 1024, 0);
+    const auto length = static_cast<std::uint32_t>(zeros.size());
+    struct Case {
+        const char* name;
+        SearchQuery query;
+        std::size_t hits;
+    };
+    const Case cases[] = {
+        {"every offset", Colour(0, 0, 0), zeros.size() - 1},
+        {"16-colour entry 0", Colour(0, 0, 0, IndexLimit::Palette16, 0), zeros.size() / 32},
+        {"8-colour entry 3", Colour(0, 0, 0, IndexLimit::Palette8, 3), zeros.size() / 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t old = SetHitMemoryLimit(c.hits * sizeof(SearchHit) - 1);
+        std::vector<SearchHit> hits(3, SearchHit{1, 2, 3});
+        EXPECT_EQ(FindMatches(zeros.data(), length, c.query, hits), SearchStatus::OutOfMemory);
+        EXPECT_TRUE(hits.empty());
+
+        SetHitMemoryLimit(c.hits * sizeof(SearchHit));
+        EXPECT_EQ(FindMatches(zeros.data(), length, c.query, hits), SearchStatus::Ok);
+        EXPECT_EQ(hits.size(), c.hits);
+        SetHitMemoryLimit(old);
+    }
+}

@@ -1,10 +1,10 @@
 // Takes screenshots of the editor as a person sees it, popups and tips
 // included, for a look by eye. Needs a real display (run it under Xvfb):
 //   look_shot IMAGE OUTPUT_FOLDER
-// It opens IMAGE, searches for red 31, green 0, blue 0 and picks the second
-// hit (search.png), opens the File menu (file_menu.png), points at the
-// toolbar's Open button until its tip shows (tool_tip.png) and opens the
-// about box (about.png).
+// It opens IMAGE (loaded.png), searches for red 31, green 0, blue 0 and picks the second
+// hit (search.png), shows the longest count (count.png), opens the File menu (file_menu.png),
+// points at the toolbar's Open button until its tip shows (tool_tip.png) and opens the about box
+// (about.png).
 #include "app/editor_app.h"
 #include "controls/hit_list_view.h"
 #include "controls/palette_strip.h"
@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -69,6 +70,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     QWidget* client = dlg.Client();
+    // Just after the load, before anything else takes the focus.
+    QTest::qWait(300);
+    bool ok = Shoot(QStringLiteral("loaded.png"), dlg.frameGeometry());
     if (GetDlgItemAs<QAbstractButton>(client, IDC_SEARCH_TOGGLE)->text().startsWith(u'S')) {
         QTest::mouseClick(GetDlgItem(client, IDC_SEARCH_TOGGLE), Qt::LeftButton);
     }
@@ -82,7 +86,17 @@ int main(int argc, char** argv) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     }
     QTest::qWait(300);
-    bool ok = Shoot(QStringLiteral("search.png"), dlg.frameGeometry());
+    ok = Shoot(QStringLiteral("search.png"), dlg.frameGeometry()) && ok;
+
+    // The longest count a 32-bit image can give, in the count's own place.
+    auto* count = GetDlgItemAs<QLabel>(client, IDC_MATCH_COUNT);
+    const QString found = count->text();
+    count->setText(QStringLiteral("4294967295 matches"));
+    QTest::qWait(100);
+    ok = Shoot(QStringLiteral("count.png"), QRect(client->mapToGlobal(QPoint(0, count->y() - 20)),
+                                                  QSize(client->width(), 60))) &&
+         ok;
+    count->setText(found);
 
     // The File menu, opened by a click on the bar.
     QMenuBar* bar = dlg.MenuBar();

@@ -1,6 +1,9 @@
 // Colour editing and address navigation, driven by keys and clicks.
 #include "editor_fixture.h"
 
+#include <QApplication>
+#include <QImage>
+#include <QPixmapCache>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -263,3 +266,56 @@ TEST_F(EditorTest, LoadingShowsAddressZeroAlsoWhenTheFieldShowsItAlready) {
     EXPECT_EQ(RawColor()->Edit()->text(), QStringLiteral("2A55"));
     ExpectShowsWordAt(0);
 }
+
+namespace {
+
+// Pixels of a strong hue in the slider's tick rows: the ticks are grey unless the
+// style marks the slider as focused.
+int FocusColouredTickPixels(QSlider* slider) {
+    const QImage image = slider->grab().toImage();
+    const int tickRows =
+        slider->style()->pixelMetric(QStyle::PM_SliderTickmarkOffset, nullptr, slider);
+    int coloured = 0;
+    for (int y = image.height() - tickRows; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            coloured += image.pixelColor(x, y).hsvSaturation() > 80 ? 1 : 0;
+        }
+    }
+    return coloured;
+}
+
+// Only the slider that has the keyboard focus may look focused: not a slider
+// painted for the first time after a load, and not one the focus has left.
+TEST_F(EditorTest, OnlyTheSliderWithTheKeyboardFocusLooksFocused) {
+    const int ids[] = {IDC_RED_SLIDER, IDC_GREEN_SLIDER, IDC_BLUE_SLIDER};
+    Dlg().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dlg()));
+    // As on a fresh start: the style has cached nothing of the sliders yet.
+    QPixmapCache::clear();
+    OpenThroughMenu(WriteFile(QStringLiteral("focus.bin"), Pattern(64)));
+    for (int id : ids) {
+        EXPECT_FALSE(Slider(id)->hasFocus());
+        EXPECT_EQ(FocusColouredTickPixels(Slider(id)), 0) << "slider " << id << " after the load";
+    }
+
+    // Tab from the blue number field reaches the red slider's place in the tab order.
+    Edit(IDC_BLUE_EDIT)->setFocus();
+    QWidget* focused = nullptr;
+    for (int i = 0; i < 12 && focused != Slider(IDC_RED_SLIDER); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+    }
+    ASSERT_EQ(focused, Slider(IDC_RED_SLIDER));
+    EXPECT_GT(FocusColouredTickPixels(Slider(IDC_RED_SLIDER)), 0) << "the focused one shows it";
+    EXPECT_EQ(FocusColouredTickPixels(Slider(IDC_GREEN_SLIDER)), 0);
+
+    QTest::keyClick(Slider(IDC_RED_SLIDER), Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), Slider(IDC_RED_SLIDER));
+    for (int id : ids) {
+        if (QApplication::focusWidget() != Slider(id)) {
+            EXPECT_EQ(FocusColouredTickPixels(Slider(id)), 0) << "slider " << id;
+        }
+    }
+}
+
+} // namespace

@@ -3,8 +3,10 @@
 #include "editor_fixture.h"
 
 #include "controls/hit_list_view.h"
+#include "core/colour_scan.h"
 #include "core/colour_search.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -268,5 +270,76 @@ INSTANTIATE_TEST_SUITE_P(
                       AutoconvertCase{"UntickMinus8IsAnUnsignedShift", true, "-8", "536870911"},
                       AutoconvertCase{"TickWrapsAt32Bits", false, "536870912", "0"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// A search whose hits do not fit in memory warns and shows neither rows nor a count,
+// and leaves the image, its edits and the controls as they were; the next search that
+// fits shows its hits as usual.
+TEST_F(SearchPaneTest, ASearchThatRunsOutOfMemoryWarnsAndListsNothing) {
+    OpenThroughMenu(WriteFile(QStringLiteral("memory.bin"), m_bytes));
+    m_host.m_flag = 1;
+    Search("31", "0", "0");
+    ASSERT_GT(List()->GetCount(), 0);
+    Retype(Address()->Edit(), QStringLiteral("10"));
+    Retype(RawColor()->Edit(), QStringLiteral("1234"));
+    ASSERT_EQ(ImageWord(0x10), 0x1234);
+    const QByteArray edited(reinterpret_cast<const char*>(Dlg().Image().Data()),
+                            static_cast<qsizetype>(Dlg().Image().Length()));
+
+    const std::size_t old = SetHitMemoryLimit(sizeof(SearchHit));
+    Search("", "", "");
+    SetHitMemoryLimit(old);
+
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Not enough memory to list every match.")});
+    EXPECT_EQ(List()->GetCount(), 0);
+    EXPECT_EQ(CountText(), QString());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor is gone";
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(Dlg().Image().Data()),
+                         static_cast<qsizetype>(Dlg().Image().Length())),
+              edited);
+    EXPECT_EQ(Address()->Edit()->text(), QStringLiteral("10"));
+    ExpectShowsWordAt(0x10);
+    EXPECT_TRUE(ItemAs<QPushButton>(IDC_FIND_MATCHES)->isEnabled());
+
+    Search("31", "0", "0");
+    ExpectRows(Expected(QByteArray(reinterpret_cast<const char*>(Dlg().Image().Data()),
+                                   static_cast<qsizetype>(Dlg().Image().Length())),
+                        Query(31, 0, 0)));
+}
+
+// Any count a 32-bit image can give shows whole, whatever the desktop's text size: the
+// count keeps its right edge and grows into the free space at its left, short of the
+// "Search Results:" caption.
+TEST_F(SearchPaneTest, TheLongestCountFitsAtSeveralFontSizes) {
+    const QFont original = QApplication::font();
+    for (const int points : {0, 7, 9, 11, 14}) {
+        SCOPED_TRACE(points);
+        QFont font = original;
+        if (points != 0) {
+            font.setPointSize(points);
+        }
+        QApplication::setFont(font);
+        CMainDlg dlg;
+        auto* count = GetDlgItemAs<QLabel>(dlg.Client(), IDC_MATCH_COUNT);
+        const CDialogUnits units(dlg.Client()->font());
+        EXPECT_EQ(count->geometry().right() + 1, units.ToPixelsX(97) + units.ToPixelsX(50))
+            << "right edge kept";
+        for (const QString& text : {QStringLiteral("4294967295 matches"),
+                                    QStringLiteral("10944 matches"), QStringLiteral("0 matches")}) {
+            count->setText(text);
+            EXPECT_LE(count->sizeHint().width(), count->width()) << text.toStdString();
+        }
+        for (QLabel* other : dlg.Client()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            if (other != count && other->text() == QStringLiteral("Search Results:")) {
+                EXPECT_LE(other->sizeHint().width(), other->width()) << "caption kept whole";
+                EXPECT_LT(other->geometry().right(), count->geometry().left()) << "no overlap";
+            }
+        }
+    }
+    QApplication::setFont(original);
+}
 
 } // namespace
