@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -65,21 +66,39 @@ std::size_t& HitMemoryLimitOverride() {
     return limit;
 }
 
-// The most memory a list of hits may take: the physical memory, or less in tests.
+// The memory the system can still give without swapping, as the kernel estimates
+// it; 0 when it does not say.
+std::uint64_t AvailableMemory() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kib = 0;
+    std::string unit;
+    while (meminfo >> key >> kib >> unit) {
+        if (key == "MemAvailable:") {
+            return kib * 1024;
+        }
+    }
+    return 0;
+}
+
+// The most memory a list of hits may take now: three quarters of what the system has
+// available (or of its physical memory where it does not say), leaving room for the
+// rest of the desktop; or the cap a test set.
 std::size_t HitMemoryLimit() {
     if (HitMemoryLimitOverride() != 0) {
         return HitMemoryLimitOverride();
     }
-    static const std::size_t physical = [] {
+    std::uint64_t bytes = AvailableMemory();
+    if (bytes == 0) {
         const long pages = sysconf(_SC_PHYS_PAGES);
         const long pageSize = sysconf(_SC_PAGESIZE);
         if (pages <= 0 || pageSize <= 0) {
             return SIZE_MAX;
         }
-        const auto bytes = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
-        return bytes > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(bytes);
-    }();
-    return physical;
+        bytes = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+    }
+    bytes = bytes / 4 * 3;
+    return bytes > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(bytes);
 }
 
 // Owns the growth of the result. A dense image (say all zeros) has a hit at almost every
@@ -95,7 +114,7 @@ public:
         }
         const std::size_t need = m_hits.size() + count;
         if (need > m_hits.capacity()) {
-            // A list larger than the machine's memory would only be filled into the
+            // A list larger than the memory left would only be filled into swap or the
             // out-of-memory killer: give up as an allocation failure does.
             const std::size_t limit = HitMemoryLimit() / sizeof(SearchHit);
             if (need > limit) {
