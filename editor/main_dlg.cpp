@@ -147,9 +147,16 @@ void WidenToTheLeft(QLabel* label, const QString& widest) {
 } // namespace
 
 const CMainDlg::CommandEntry CMainDlg::kCommandMap[] = {
-    {ID_HELP_ABOUT, &CMainDlg::OnHelpAbout},     {ID_FILE_OPEN, &CMainDlg::OnFileOpen},
-    {ID_FILE_SAVE, &CMainDlg::OnFileSave},       {ID_FILE_EXIT, &CMainDlg::OnFileExit},
+    {ID_HELP_ABOUT, &CMainDlg::OnHelpAbout},
+    {ID_FILE_OPEN, &CMainDlg::OnFileOpen},
+    {ID_FILE_SAVE, &CMainDlg::OnFileSave},
+    {ID_FILE_EXIT, &CMainDlg::OnFileExit},
     {ID_VIEW_SEARCH, &CMainDlg::OnSearchToggle},
+    {ID_EDIT_UNDO, &CMainDlg::OnEditUndo},
+    {ID_EDIT_REDO, &CMainDlg::OnEditRedo},
+    {ID_EDIT_COPY_COLOUR, &CMainDlg::OnEditCopyColour},
+    {ID_EDIT_COPY_16, &CMainDlg::OnEditCopy16},
+    {ID_EDIT_PASTE_COLOURS, &CMainDlg::OnEditPasteColours},
 };
 
 CMainDlg::FileChooser CMainDlg::SetFileChooser(FileChooser chooser) {
@@ -163,6 +170,7 @@ CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent, kWindowFlags), m_hIcon(Loa
     CreateDialogWindow();
     ConnectMessageMap();
     OnInitDialog();
+    ConnectEditing();
 }
 
 CMainDlg::~CMainDlg() {
@@ -405,7 +413,11 @@ void CMainDlg::EnableControls(BOOL bEnable) {
 }
 
 void CMainDlg::LoadFile(QString path) {
-    if (!m_image.Load(QFile::encodeName(path).toStdString())) {
+    // Whatever the load brings, the edits of the image before it are gone.
+    const bool loaded = m_image.Load(QFile::encodeName(path).toStdString());
+    m_undoStack.clear();
+    EndEditRun();
+    if (!loaded) {
         AfxMessageBox(QString::fromLatin1(kLoadFailed), MB_OK, 0);
         EnableControls(false);
         return;
@@ -419,7 +431,9 @@ void CMainDlg::LoadFile(QString path) {
         return;
     }
 
-    setWindowTitle(QStringLiteral("Tintara - ") + QFileInfo(path).fileName());
+    // The placeholder shows Qt's modified marker while there are unsaved edits.
+    setWindowTitle(QStringLiteral("Tintara - ") + QFileInfo(path).fileName() +
+                   QStringLiteral("[*]"));
     // The up-down counts in int; beyond that the address is still typed.
     m_addressSpin->SetRange32(
         0, static_cast<int>(std::min<std::uint32_t>(LastWordAddress(), INT_MAX)));
@@ -429,6 +443,9 @@ void CMainDlg::LoadFile(QString path) {
 }
 
 void CMainDlg::OnFileOpen() {
+    if (!MayDropImage(true)) {
+        return;
+    }
     const FileChooser& chooser = FileChooserHook();
     const QString path = chooser ? chooser(this) : QFileDialog::getOpenFileName(this);
     if (!path.isEmpty()) {
@@ -438,17 +455,25 @@ void CMainDlg::OnFileOpen() {
 
 void CMainDlg::OnDropFiles(const QList<QUrl>& drop) {
     const QString path = FirstLocalFile(drop);
-    if (!path.isEmpty()) {
+    if (!path.isEmpty() && MayDropImage(true)) {
         LoadFile(path);
     }
 }
 
 void CMainDlg::OnFileSave() {
+    SaveImage();
+}
+
+bool CMainDlg::SaveImage() {
+    EndEditRun();
     if (!m_image.Save()) {
         m_image.SetLoaded(false);
         AfxMessageBox(QString::fromLatin1(kSaveFailed), MB_OK, 0);
         EnableControls(false);
+        return false;
     }
+    m_undoStack.setClean();
+    return true;
 }
 
 void CMainDlg::OnFileExit() {

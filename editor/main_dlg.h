@@ -16,6 +16,7 @@
 #include <QIcon>
 #include <QList>
 #include <QString>
+#include <QUndoStack>
 #include <QUrl>
 
 #include <cstdint>
@@ -64,6 +65,21 @@ public:
     void OnFileSave();
     void OnFileExit();
     void OnOK();
+    // Esc, the close box and File, Exit end the dialog here, once unsaved edits
+    // are saved or given up.
+    void reject() override;
+
+    // Edit menu: undo and redo of the user's edits, colours on the clipboard
+    bool IsModified() const { return !m_undoStack.isClean(); }
+    QUndoStack& UndoStack() { return m_undoStack; }
+    void OnEditUndo();
+    void OnEditRedo();
+    void OnEditCopyColour();
+    void OnEditCopy16();
+    void OnEditPasteColours();
+    void OnUpdateEditUndo(CCmdUI* pCmdUI);
+    void OnUpdateEditRedo(CCmdUI* pCmdUI);
+    void OnUpdateEditData(CCmdUI* pCmdUI);
 
     // Colour editing and address navigation
     void OnChangeAddress();
@@ -114,6 +130,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -132,6 +149,24 @@ private:
     void ConnectMessageMap();
     void OnHexFieldNotify(int id, int code);
     void ConnectShortcuts();
+
+    // Saves the image; false (with the failure shown) when it could not.
+    bool SaveImage();
+    // Asks before unsaved edits are dropped, for closing or for opening another
+    // file; true when the caller may go on.
+    bool MayDropImage(bool bOpening);
+    QString ImageFileName() const;
+    void ConnectEditing();
+    // Writes a word the user edited through the control controlId (0: none that
+    // merges) and records it as an undo step.
+    void WriteUserWord(std::uint32_t address, Bgr555 word, int controlId);
+    void WriteUserBytes(std::uint32_t address, const std::vector<std::uint8_t>& bytes,
+                        int controlId);
+    // Undo and redo: writes bytes back and shows their address.
+    void ApplyStep(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
+    // The next edit starts an undo step of its own.
+    void EndEditRun() { m_nRunControl = 0; }
+    bool EditCommandsEnabled() const { return m_image.IsLoaded(); }
     DWORD& SearchOpenFlag();
 
     void OnChangeComponent(int id, QSlider* pSlider);
@@ -161,6 +196,13 @@ private:
 
     // The hits behind the results list; rows are formatted only when shown.
     CHitListModel m_resultsModel;
+
+    // The user's edits since the load; clean at the load and at each save.
+    QUndoStack m_undoStack;
+    int m_nRunControl = 0; // the control whose edits merge into the top step
+    std::uint32_t m_runAddress = 0;
+    int m_nRunSerial = 0;  // tells one run from the next on the same control
+    int m_nEditSource = 0; // the control an ApplyComponents call comes from
     QMenuBar* m_pMenuBar = nullptr;
     QWidget* m_pClient = nullptr;
     DWORD m_dwSearchOpenNoHost = 0; // used only when no application is registered

@@ -28,6 +28,19 @@ private:
     RomImage& m_image;
 };
 
+// Names the control an edit comes from for as long as it is applied, so that
+// the steps of one gesture on it merge into one undo step.
+class CEditSource {
+public:
+    CEditSource(int& source, int id) : m_source(source) { m_source = id; }
+    ~CEditSource() { m_source = 0; }
+    CEditSource(const CEditSource&) = delete;
+    CEditSource& operator=(const CEditSource&) = delete;
+
+private:
+    int& m_source;
+};
+
 void SetSliderPos(QSlider* slider, int pos) {
     // Only user actions are connected, so this is silent.
     slider->setValue(pos);
@@ -55,6 +68,8 @@ void CMainDlg::ShowComponents(Bgr555 w) {
 }
 
 void CMainDlg::OnChangeAddress() {
+    // An edit at the new address is a step of its own.
+    EndEditRun();
     if (!m_image.IsLoaded()) {
         return;
     }
@@ -100,7 +115,7 @@ void CMainDlg::OnChangeRawColor() {
     }
     const std::uint32_t a = CurrentAddress();
     m_paletteStrip.SetSwatchColor(8, Bgr555ToColorref(w));
-    m_image.WriteWord(a, w);
+    WriteUserWord(a, w, IDC_RAW_COLOR);
 }
 
 void CMainDlg::OnChangeRed() {
@@ -136,6 +151,7 @@ void CMainDlg::OnChangeComponent(int id, QSlider* pSlider) {
         }
         SetSliderPos(pSlider, own);
     }
+    const CEditSource source(m_nEditSource, id);
     ApplyComponents(Component(red), Component(green), Component(blue), msb);
 }
 
@@ -169,6 +185,7 @@ void CMainDlg::OnHScroll(int /*nSBCode*/, int /*nPos*/, QSlider* pScrollBar) {
             SetDlgItemInt(m_pClient, IDC_BLUE_EDIT, blue);
         }
     }
+    const CEditSource source(m_nEditSource, GetDlgCtrlID(pScrollBar));
     ApplyComponents(Component(red), Component(green), Component(blue), msb);
 }
 
@@ -180,7 +197,7 @@ void CMainDlg::ApplyComponents(std::uint8_t red, std::uint8_t green, std::uint8_
     if (msb) {
         w = static_cast<Bgr555>(w | 0x8000);
     }
-    m_image.WriteWord(a, w);
+    WriteUserWord(a, w, m_nEditSource);
     CGuard guard(m_image);
     m_rawColor.SetValue(w, 4);
 }

@@ -29,6 +29,11 @@ UINT MenuItemID(const QAction* item) {
 const CMainDlg::UpdateEntry CMainDlg::kUpdateMap[] = {
     {ID_VIEW_SEARCH, &CMainDlg::OnUpdateViewSearch},
     {ID_FILE_SAVE, &CMainDlg::OnUpdateFileSave},
+    {ID_EDIT_UNDO, &CMainDlg::OnUpdateEditUndo},
+    {ID_EDIT_REDO, &CMainDlg::OnUpdateEditRedo},
+    {ID_EDIT_COPY_COLOUR, &CMainDlg::OnUpdateEditData},
+    {ID_EDIT_COPY_16, &CMainDlg::OnUpdateEditData},
+    {ID_EDIT_PASTE_COLOURS, &CMainDlg::OnUpdateEditData},
 };
 
 bool CMainDlg::RunUpdateHandler(UINT id, CCmdUI* pCmdUI) {

@@ -50,3 +50,10 @@ inline constexpr UINT ID_HELP_ABOUT = 32776;
 inline constexpr UINT ID_FILE_OPEN = 57601;
 inline constexpr UINT ID_FILE_SAVE = 57603;
 inline constexpr UINT ID_HELP = 57670;
+
+// Commands of the Edit menu.
+inline constexpr UINT ID_EDIT_UNDO = 57643;
+inline constexpr UINT ID_EDIT_REDO = 57644;
+inline constexpr UINT ID_EDIT_COPY_COLOUR = 32780;
+inline constexpr UINT ID_EDIT_COPY_16 = 32781;
+inline constexpr UINT ID_EDIT_PASTE_COLOURS = 32782;

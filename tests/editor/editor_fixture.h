@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,16 @@ public:
     DWORD m_flag = 0;
     int m_aboutBoxes = 0;
 };
+
+// The title as the title bar shows it: Qt's modified marker in place of "[*]".
+inline QString ShownTitle(const QWidget* window) {
+    if (window->windowHandle() != nullptr) {
+        return window->windowHandle()->title();
+    }
+    QString title = window->windowTitle();
+    return title.replace(QStringLiteral("[*]"),
+                         window->isWindowModified() ? QStringLiteral("*") : QString());
+}
 
 class EditorTest : public ::testing::Test {
 public:

@@ -58,7 +58,7 @@ bool Drop(CMainDlg& dlg, const QList<QUrl>& urls) {
 
 TEST_F(EditorTest, StartsWithNoFileAndTheDataControlsDisabled) {
     CMainDlg& dlg = Dlg();
-    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Tintara"));
+    EXPECT_EQ(ShownTitle(&dlg), QStringLiteral("Tintara"));
     ExpectDataControlsEnabled(dlg.Client(), false);
     EXPECT_TRUE(dlg.ToolBar()->isEnabled());
     EXPECT_TRUE(dlg.ToolBar()->ButtonFor(ID_FILE_SAVE)->isEnabled());
@@ -156,7 +156,7 @@ TEST_P(LoadTest, FileOpenLoadsTheImageAndShowsAddressZero) {
     CMainDlg& dlg = Dlg();
     EXPECT_EQ(m_chooserCalls, 1);
     EXPECT_TRUE(m_messages.isEmpty());
-    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Tintara - image.smc"));
+    EXPECT_EQ(ShownTitle(&dlg), QStringLiteral("Tintara - image.smc"));
     ExpectDataControlsEnabled(dlg.Client(), true);
     int low = -1;
     int high = -1;
@@ -179,7 +179,7 @@ TEST_F(EditorTest, CancellingTheOpenDialogChangesNothing) {
     OpenThroughMenu(QString());
     EXPECT_EQ(m_chooserCalls, 2);
     EXPECT_TRUE(m_messages.isEmpty());
-    EXPECT_EQ(Dlg().windowTitle(), QStringLiteral("Tintara - a.bin"));
+    EXPECT_EQ(ShownTitle(&Dlg()), QStringLiteral("Tintara - a.bin"));
     EXPECT_TRUE(Dlg().Image().IsLoaded());
 }
 
@@ -187,7 +187,7 @@ TEST_F(EditorTest, ToolbarOpenButtonRunsFileOpen) {
     m_chosenPath = WriteFile(QStringLiteral("tool.bin"), Pattern(16));
     QTest::mouseClick(Dlg().ToolBar()->ButtonFor(ID_FILE_OPEN), Qt::LeftButton);
     EXPECT_EQ(m_chooserCalls, 1);
-    EXPECT_EQ(Dlg().windowTitle(), QStringLiteral("Tintara - tool.bin"));
+    EXPECT_EQ(ShownTitle(&Dlg()), QStringLiteral("Tintara - tool.bin"));
 }
 
 TEST_F(EditorTest, FailedLoadAfterASuccessfulOneKeepsTitleAndContents) {
@@ -200,7 +200,7 @@ TEST_F(EditorTest, FailedLoadAfterASuccessfulOneKeepsTitleAndContents) {
 
     OpenThroughMenu(m_dir.filePath(QStringLiteral("missing.bin")));
     ASSERT_EQ(m_messages, QStringList{QStringLiteral("Could not open file for reading.")});
-    EXPECT_EQ(Dlg().windowTitle(), QStringLiteral("Tintara - good.bin"));
+    EXPECT_EQ(ShownTitle(&Dlg()), QStringLiteral("Tintara - good.bin"));
     ExpectDataControlsEnabled(Dlg().Client(), false);
     EXPECT_FALSE(Dlg().Image().HasBytes());
     EXPECT_FALSE(Dlg().Image().IsLoaded());
@@ -222,7 +222,7 @@ TEST_P(TinyFileTest, IsRefusedAsHoldingNoColourWord) {
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_TRUE(m_messages[0].contains(QStringLiteral("holds no colour word")))
         << m_messages[0].toStdString();
-    EXPECT_EQ(Dlg().windowTitle(), QStringLiteral("Tintara - good.bin"));
+    EXPECT_EQ(ShownTitle(&Dlg()), QStringLiteral("Tintara - good.bin"));
     ExpectDataControlsEnabled(Dlg().Client(), false);
     EXPECT_FALSE(Dlg().Image().HasBytes());
     EXPECT_FALSE(Dlg().Image().IsLoaded());
@@ -254,7 +254,7 @@ TEST_F(EditorTest, SaveWritesTheEditedImageOverTheFile) {
     bytes[6] = char(0x7C);
     EXPECT_EQ(ReadFile(path), bytes);
     ExpectDataControlsEnabled(Dlg().Client(), true);
-    EXPECT_EQ(Dlg().windowTitle(), QStringLiteral("Tintara - edit.bin"));
+    EXPECT_EQ(ShownTitle(&Dlg()), QStringLiteral("Tintara - edit.bin"));
 }
 
 TEST_F(EditorTest, FailedSaveDisablesTheControlsUntilTheNextLoad) {
@@ -316,10 +316,10 @@ TEST_P(DropTest, LoadsTheFirstLocalFile) {
 
     EXPECT_TRUE(m_messages.isEmpty());
     if (c.loaded < 0) {
-        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Tintara"));
+        EXPECT_EQ(ShownTitle(&dlg), QStringLiteral("Tintara"));
         EXPECT_FALSE(dlg.Image().HasBytes());
     } else {
-        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Tintara - ") + names[c.loaded]);
+        EXPECT_EQ(ShownTitle(&dlg), QStringLiteral("Tintara - ") + names[c.loaded]);
         EXPECT_EQ(dlg.Image().Length(), static_cast<std::uint32_t>(16 + c.loaded * 2));
         ExpectShowsWordAt(0);
     }
@@ -347,7 +347,7 @@ TEST_F(EditorTest, DroppedFileIsTakenByItsFullPathHoweverLong) {
     EXPECT_TRUE(Drop(Dlg(), {QUrl::fromLocalFile(file.fileName())}));
 
     EXPECT_TRUE(m_messages.isEmpty());
-    EXPECT_EQ(Dlg().windowTitle(), QStringLiteral("Tintara - deep.bin"));
+    EXPECT_EQ(ShownTitle(&Dlg()), QStringLiteral("Tintara - deep.bin"));
     EXPECT_EQ(Dlg().Image().Length(), static_cast<std::uint32_t>(bytes.size()));
 }
 

@@ -251,7 +251,7 @@ TEST_F(MenuTest, CtrlORunsFileOpenFromAnyControl) {
     m_chosenPath = path;
     QTest::keyClick(&Dlg(), Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(m_chooserCalls, 1);
-    EXPECT_EQ(Dlg().windowTitle(), QStringLiteral("Tintara - keyed.bin"));
+    EXPECT_EQ(ShownTitle(&Dlg()), QStringLiteral("Tintara - keyed.bin"));
 
     // Also while a field has the focus.
     QLineEdit* edit = Edit(IDC_SEARCH_RED);
