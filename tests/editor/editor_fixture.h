@@ -15,17 +15,23 @@
 #include "platform/spin_button.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QByteArray>
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QSlider>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -49,6 +55,23 @@ inline QString ShownTitle(const QWidget* window) {
     QString title = window->windowTitle();
     return title.replace(QStringLiteral("[*]"),
                          window->isWindowModified() ? QStringLiteral("*") : QString());
+}
+
+// Drags urls onto the middle of the dialog and drops them there when the
+// dialog takes them; returns whether it did. The load follows the drop.
+inline bool Drop(CMainDlg& dlg, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(dlg.width() / 2, dlg.height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dlg, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dlg, &drop);
+    QCoreApplication::processEvents();
+    return drop.isAccepted();
 }
 
 class EditorTest : public ::testing::Test {
@@ -135,6 +158,21 @@ protected:
         }
         ADD_FAILURE() << "no menu item for command " << id;
         return nullptr;
+    }
+
+    // Brings the items of the popup that holds command id up to date, as opening
+    // it does, and returns the item.
+    QAction* ShowPopupOf(UINT id) {
+        QAction* item = MenuAction(id);
+        for (QMenu* menu : Dlg().MenuBar()->findChildren<QMenu*>()) {
+            if (menu->actions().contains(item)) {
+                menu->popup(Dlg().mapToGlobal(QPoint(0, 0)));
+                menu->hide();
+                return item;
+            }
+        }
+        ADD_FAILURE() << "no popup holds command " << id;
+        return item;
     }
 
     // Loads through File, Open with the chooser answering path.

@@ -2,9 +2,10 @@
 // included, for a look by eye. Needs a real display (run it under Xvfb):
 //   look_shot IMAGE OUTPUT_FOLDER
 // It opens IMAGE (loaded.png), searches for red 31, green 0, blue 0 and picks the second
-// hit (search.png), shows the longest count (count.png), opens the File menu (file_menu.png),
-// points at the toolbar's Open button until its tip shows (tool_tip.png) and opens the about box
-// (about.png).
+// hit (search.png), shows the longest count (count.png), opens the File and Edit
+// menus (file_menu.png, edit_menu.png), asks before closing an edited image
+// (question.png), points at the toolbar's Open button until its tip shows (tool_tip.png) and opens
+// the about box (about.png).
 #include "app/editor_app.h"
 #include "controls/hit_list_view.h"
 #include "controls/palette_strip.h"
@@ -115,6 +116,43 @@ int main(int argc, char** argv) {
         ok = false;
     }
     QTest::qWait(200);
+
+    // The Edit menu after an edit, so Undo is offered.
+    GetDlgItemAs<QLineEdit>(client, IDC_RED_EDIT)->setFocus();
+    GetDlgItemAs<QLineEdit>(client, IDC_RED_EDIT)->selectAll();
+    QTest::keyClicks(GetDlgItemAs<QLineEdit>(client, IDC_RED_EDIT), QStringLiteral("9"));
+    QAction* edit = bar->actions().value(1);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(edit).center());
+    QTest::qWait(400);
+    if (QMenu* menu = edit->menu(); menu != nullptr && menu->isVisible()) {
+        ok = Shoot(QStringLiteral("edit_menu.png"), OnScreen(&dlg).united(menu->geometry())) && ok;
+        menu->hide();
+    } else {
+        std::fprintf(stderr, "edit_menu.png: the menu did not open\n");
+        ok = false;
+    }
+    QTest::qWait(200);
+
+    // The question the close box asks about that edit; answered Cancel.
+    QTimer::singleShot(600, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr) {
+            std::fprintf(stderr, "question.png: no question\n");
+            ok = false;
+            return;
+        }
+        ok = Shoot(QStringLiteral("question.png"),
+                   box->frameGeometry().united(dlg.frameGeometry())) &&
+             ok;
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    dlg.close();
+    QTest::qWait(200);
+    if (!dlg.isVisible()) {
+        std::fprintf(stderr, "question.png: Cancel closed the window\n");
+        return 1;
+    }
+    dlg.OnCommand(ID_EDIT_UNDO);
 
     // The tip: the pointer rests on the Open button.
     QWidget* open = dlg.ToolBar()->ButtonFor(ID_FILE_OPEN);

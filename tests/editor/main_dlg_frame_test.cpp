@@ -37,23 +37,6 @@ void ExpectDataControlsEnabled(QWidget* client, bool enabled) {
     }
 }
 
-// Drags urls onto the middle of the dialog and drops them there when the
-// dialog takes them; returns whether it did. The load follows the drop.
-bool Drop(CMainDlg& dlg, const QList<QUrl>& urls) {
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint at(dlg.width() / 2, dlg.height() / 2);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&dlg, &enter);
-    if (!enter.isAccepted()) {
-        return false;
-    }
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&dlg, &drop);
-    QCoreApplication::processEvents();
-    return drop.isAccepted();
-}
-
 } // namespace
 
 TEST_F(EditorTest, StartsWithNoFileAndTheDataControlsDisabled) {

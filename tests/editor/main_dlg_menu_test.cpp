@@ -25,19 +25,6 @@ class MenuTest : public EditorTest {
 protected:
     // Opens the popup that holds the command's item, as a click on the menu
     // bar does, and closes it again; its items then show their updated state.
-    QAction* ShowPopupOf(UINT id) {
-        QAction* item = MenuAction(id);
-        for (QMenu* menu : Dlg().MenuBar()->findChildren<QMenu*>()) {
-            if (menu->actions().contains(item)) {
-                menu->popup(Dlg().mapToGlobal(QPoint(0, 0)));
-                menu->hide();
-                return item;
-            }
-        }
-        ADD_FAILURE() << "no popup holds command " << id;
-        return item;
-    }
-
     bool SaveOffered() { return ShowPopupOf(ID_FILE_SAVE)->isEnabled(); }
 
     void ActivateDialog() {
