@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 class RomImage {
 public:
@@ -31,6 +32,15 @@ public:
     // Releases the bytes and clears the flag; the path stays. Used by a caller
     // that refuses what a load brought in.
     void Release();
+
+    // Exchanges everything held with other: a caller can load into a second image
+    // and take it only once that load has succeeded.
+    void Swap(RomImage& other) noexcept {
+        m_path.swap(other.m_path);
+        m_bytes.swap(other.m_bytes);
+        std::swap(m_length, other.m_length);
+        std::swap(m_bLoaded, other.m_bLoaded);
+    }
 
     // Require address + 2 <= Length().
     std::uint16_t ReadWord(std::uint32_t address) const;

@@ -418,6 +418,7 @@ void CMainDlg::LoadFile(QString path) {
     m_undoStack.clear();
     EndEditRun();
     if (!loaded) {
+        StopWatching();
         AfxMessageBox(QString::fromLatin1(kLoadFailed), MB_OK, 0);
         EnableControls(false);
         return;
@@ -426,6 +427,7 @@ void CMainDlg::LoadFile(QString path) {
     // load leaves the editor.
     if (m_image.Length() < 2) {
         m_image.Release();
+        StopWatching();
         AfxMessageBox(QString::fromLatin1(kNoColourWord), MB_OK, 0);
         EnableControls(false);
         return;
@@ -434,12 +436,17 @@ void CMainDlg::LoadFile(QString path) {
     // The placeholder shows Qt's modified marker while there are unsaved edits.
     setWindowTitle(QStringLiteral("Tintara - ") + QFileInfo(path).fileName() +
                    QStringLiteral("[*]"));
+    WatchImageFile();
+    ShowLoadedImage(0);
+}
+
+void CMainDlg::ShowLoadedImage(std::uint32_t address) {
     // The up-down counts in int; beyond that the address is still typed.
     m_addressSpin->SetRange32(
         0, static_cast<int>(std::min<std::uint32_t>(LastWordAddress(), INT_MAX)));
     m_image.SetLoaded(true);
     EnableControls(true);
-    m_address.SetValue(0, 6);
+    m_address.SetValue(std::min(address, LastWordAddress()), 6);
 }
 
 void CMainDlg::OnFileOpen() {
@@ -466,6 +473,9 @@ void CMainDlg::OnFileSave() {
 
 bool CMainDlg::SaveImage() {
     EndEditRun();
+    if (!MayOverwriteDiskFile()) {
+        return false;
+    }
     if (!m_image.Save()) {
         m_image.SetLoaded(false);
         AfxMessageBox(QString::fromLatin1(kSaveFailed), MB_OK, 0);
@@ -473,6 +483,7 @@ bool CMainDlg::SaveImage() {
         return false;
     }
     m_undoStack.setClean();
+    WatchImageFile();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "controls/palette_strip.h"
 #include "core/bgr555.h"
 #include "core/colour_search.h"
+#include "core/file_stamp.h"
 #include "core/rom_image.h"
 #include "platform/cmd_ui.h"
 #include "platform/menu_kit.h"
@@ -13,9 +14,11 @@
 #include "platform/win_defs.h"
 
 #include <QDialog>
+#include <QFileSystemWatcher>
 #include <QIcon>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QUndoStack>
 #include <QUrl>
 
@@ -115,6 +118,15 @@ public:
     // default handling left for the others: the window manager owns them.
     void OnSysCommand(UINT nID, std::intptr_t lParam = 0);
 
+    // Looks at the loaded file on disk after the watcher reported it; runs on a
+    // short timer so that a burst of writes is looked at once.
+    void CheckDiskFile();
+
+signals:
+    // A look at the file on disk has finished, whatever it found.
+    void DiskFileChecked();
+
+public:
     // Menu and toolbar commands: runs the handler of id; false when there is none.
     bool OnCommand(UINT id);
     bool HasCommandHandler(UINT id) const override;
@@ -167,6 +179,15 @@ private:
     // The next edit starts an undo step of its own.
     void EndEditRun() { m_nRunControl = 0; }
     bool EditCommandsEnabled() const { return m_image.IsLoaded(); }
+
+    // The loaded file on disk: watched, reloaded when someone else changes it,
+    // never overwritten unknowingly.
+    void ShowLoadedImage(std::uint32_t address);
+    void WatchImageFile();
+    void StopWatching();
+    void OnDiskSignal();
+    bool ReloadImage();
+    bool MayOverwriteDiskFile();
     DWORD& SearchOpenFlag();
 
     void OnChangeComponent(int id, QSlider* pSlider);
@@ -203,6 +224,12 @@ private:
     std::uint32_t m_runAddress = 0;
     int m_nRunSerial = 0;  // tells one run from the next on the same control
     int m_nEditSource = 0; // the control an ApplyComponents call comes from
+
+    QFileSystemWatcher m_fileWatcher;
+    QTimer m_diskTimer;             // folds a burst of change signals into one look
+    FileStamp m_diskStamp;          // the file as it was at the load or the last save
+    bool m_bDiskChangeKept = false; // the user keeps this version over the changed file
+    bool m_bAskingAboutDisk = false;
     QMenuBar* m_pMenuBar = nullptr;
     QWidget* m_pClient = nullptr;
     DWORD m_dwSearchOpenNoHost = 0; // used only when no application is registered

@@ -1,5 +1,7 @@
 #include "platform/question_box.h"
 
+#include <QAbstractButton>
+
 #include <utility>
 
 namespace {
@@ -13,24 +15,43 @@ QuestionPresenter& Presenter() {
 }
 
 QMessageBox::StandardButton ShowModalQuestion(QWidget* parent, const QString& caption,
-                                              const QString& text) {
-    QMessageBox box(QMessageBox::Question, caption, text,
-                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
-    box.setDefaultButton(QMessageBox::Save);
-    box.setEscapeButton(QMessageBox::Cancel);
-    const int answer = box.exec();
-    // A box closed by the window manager answers its escape button.
-    return answer == QMessageBox::Save || answer == QMessageBox::Discard
-               ? static_cast<QMessageBox::StandardButton>(answer)
-               : QMessageBox::Cancel;
+                                              const CQuestion& question) {
+    QMessageBox box(QMessageBox::Question, caption, question.text, question.buttons, parent);
+    for (const auto& [button, text] : question.labels) {
+        if (QAbstractButton* shown = box.button(button)) {
+            shown->setText(text);
+        }
+    }
+    if (question.defaultButton != QMessageBox::NoButton) {
+        box.setDefaultButton(question.defaultButton);
+    }
+    if (question.escapeButton != QMessageBox::NoButton) {
+        box.setEscapeButton(question.escapeButton);
+    }
+    box.exec();
+    // A box closed some other way answers its escape button.
+    QAbstractButton* clicked = box.clickedButton();
+    const QMessageBox::StandardButton answer =
+        clicked != nullptr ? box.standardButton(clicked) : QMessageBox::NoButton;
+    return answer != QMessageBox::NoButton ? answer : question.escapeButton;
 }
 
 } // namespace
 
-QMessageBox::StandardButton AskSaveDiscardCancel(QWidget* parent, const QString& text) {
+QMessageBox::StandardButton AskQuestion(QWidget* parent, const CQuestion& question) {
     const QString caption = QString::fromLatin1(kCaption);
     const QuestionPresenter& presenter = Presenter();
-    return presenter ? presenter(parent, caption, text) : ShowModalQuestion(parent, caption, text);
+    return presenter ? presenter(parent, caption, question)
+                     : ShowModalQuestion(parent, caption, question);
+}
+
+QMessageBox::StandardButton AskSaveDiscardCancel(QWidget* parent, const QString& text) {
+    CQuestion question;
+    question.text = text;
+    question.buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+    question.defaultButton = QMessageBox::Save;
+    question.escapeButton = QMessageBox::Cancel;
+    return AskQuestion(parent, question);
 }
 
 QuestionPresenter SetQuestionPresenter(QuestionPresenter presenter) {

@@ -12,6 +12,7 @@
 #include "platform/cmd_ui.h"
 #include "platform/dialog_template.h"
 #include "platform/message_box.h"
+#include "platform/question_box.h"
 #include "platform/spin_button.h"
 
 #include <QAction>
@@ -95,6 +96,11 @@ protected:
                 m_messages << text;
                 return IDOK;
             });
+        m_oldQuestionPresenter =
+            SetQuestionPresenter([this](QWidget*, const QString&, const CQuestion& q) {
+                m_questions << q.text;
+                return m_questionAnswer;
+            });
         m_oldChooser = CMainDlg::SetFileChooser([this](QWidget*) {
             ++m_chooserCalls;
             return m_chosenPath;
@@ -104,6 +110,7 @@ protected:
     void TearDown() override {
         m_dlg.reset();
         CMainDlg::SetFileChooser(std::move(m_oldChooser));
+        SetQuestionPresenter(std::move(m_oldQuestionPresenter));
         SetMessageBoxPresenter(std::move(m_oldPresenter));
         SetEditorHost(m_oldHost);
     }
@@ -219,6 +226,8 @@ protected:
     QTemporaryDir m_dir;
     FakeHost m_host;
     QStringList m_messages;
+    QStringList m_questions; // every question asked, answered with m_questionAnswer
+    QMessageBox::StandardButton m_questionAnswer = QMessageBox::Yes;
     QString m_chosenPath;
     int m_chooserCalls = 0;
 
@@ -226,5 +235,6 @@ private:
     std::unique_ptr<CMainDlg> m_dlg;
     IEditorHost* m_oldHost = nullptr;
     MessageBoxPresenter m_oldPresenter;
+    QuestionPresenter m_oldQuestionPresenter;
     CMainDlg::FileChooser m_oldChooser;
 };

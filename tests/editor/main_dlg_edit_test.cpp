@@ -22,13 +22,16 @@ class EditTest : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
-        m_oldQuestion = SetQuestionPresenter(
-            [this](QWidget* parent, const QString& caption, const QString& text) {
-                m_questions << text;
-                EXPECT_EQ(caption, QStringLiteral("Tintara"));
-                EXPECT_EQ(parent, &Dlg());
-                return m_answer;
-            });
+        m_oldQuestion = SetQuestionPresenter([this](QWidget* parent, const QString& caption,
+                                                    const CQuestion& q) {
+            m_questions << q.text;
+            EXPECT_EQ(q.buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+            EXPECT_EQ(q.defaultButton, QMessageBox::Save);
+            EXPECT_EQ(q.escapeButton, QMessageBox::Cancel);
+            EXPECT_EQ(caption, QStringLiteral("Tintara"));
+            EXPECT_EQ(parent, &Dlg());
+            return m_answer;
+        });
     }
     void TearDown() override {
         SetQuestionPresenter(std::move(m_oldQuestion));
@@ -48,7 +51,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&Dlg()));
     }
 
-    QStringList m_questions;
     QMessageBox::StandardButton m_answer = QMessageBox::Cancel;
 
 private:

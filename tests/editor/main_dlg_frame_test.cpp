@@ -254,10 +254,12 @@ TEST_F(EditorTest, FailedSaveDisablesTheControlsUntilTheNextLoad) {
     EXPECT_TRUE(Dlg().Image().HasBytes());
     EXPECT_FALSE(QFile::exists(path)) << "a save never creates the file";
 
-    // The file is back: the second save writes the kept bytes, and still
-    // nothing is enabled again.
+    // The file is back: the second save asks, since this is another file than the
+    // one opened, then writes the kept bytes, and still nothing is enabled again.
     WriteFile(QStringLiteral("gone.bin"), bytes);
     QTest::mouseClick(Dlg().ToolBar()->ButtonFor(ID_FILE_SAVE), Qt::LeftButton);
+    EXPECT_EQ(m_questions, QStringList{QStringLiteral(
+                               "gone.bin has changed on disk since it was opened. Overwrite it?")});
     EXPECT_EQ(m_messages.size(), 1);
     QByteArray expected = bytes;
     expected[0] = char(0x34);
