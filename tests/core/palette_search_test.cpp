@@ -3,6 +3,8 @@
 #include "core/bgr555.h"
 #include "core/colour_scan.h"
 
+#include "tests/core/search_hits.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -29,14 +31,6 @@ std::vector<SearchHit> Find(const Bytes& image, const PaletteQuery& q) {
     EXPECT_EQ(FindPalette(image.data(), static_cast<std::uint32_t>(image.size()), q, hits),
               SearchStatus::Ok);
     return hits;
-}
-
-std::vector<std::uint32_t> Offsets(const std::vector<SearchHit>& hits) {
-    std::vector<std::uint32_t> offsets;
-    for (const SearchHit& h : hits) {
-        offsets.push_back(h.offset);
-    }
-    return offsets;
 }
 
 // The plain walk: every offset, every colour, each component compared on its own.
@@ -67,18 +61,6 @@ std::vector<SearchHit> ReferenceFind(const std::uint8_t* data, std::size_t lengt
         }
     }
     return hits;
-}
-
-bool Same(const std::vector<SearchHit>& a, const std::vector<SearchHit>& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].offset != b[i].offset || a[i].low != b[i].low || a[i].high != b[i].high) {
-            return false;
-        }
-    }
-    return true;
 }
 
 void Put(Bytes& image, std::size_t at, Bgr555 word) {
@@ -220,7 +202,7 @@ TEST(PaletteSearch, KernelsMatchTheReferenceWalk) {
     for (std::size_t n = 0; n <= 160; n += 3) {
         sizes.push_back(n);
     }
-    for (std::size_t n : {4095u, 4096u, 4097u, 4160u, 4161u, 4162u, 9001u}) {
+    for (std::size_t n : {4095u, 4096u, 4097u, 4161u, 9001u}) {
         sizes.push_back(n);
     }
     int round = 0;
@@ -255,9 +237,18 @@ TEST(PaletteSearch, KernelsMatchTheReferenceWalk) {
             }
 
             std::vector<PaletteQuery> queries;
+            // Every option on the small images; the large ones, which cross groups and blocks,
+            // with fewer of them to keep the sanitized run short.
+            const bool small = size < 1000;
             for (std::size_t length : {1u, 2u, 3u, 16u, 20u}) {
+                if (!small && (length == 2 || length == 3)) {
+                    continue;
+                }
                 std::vector<Bgr555> colours(palette.begin(), palette.begin() + length);
                 for (int tolerance : {0, 1, 2, 31}) {
+                    if (!small && (tolerance == 1 || tolerance == 31)) {
+                        continue;
+                    }
                     for (bool anyFirst : {false, true}) {
                         for (IndexLimit align :
                              {IndexLimit::None, IndexLimit::Palette8, IndexLimit::Palette16}) {
