@@ -481,6 +481,26 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The file a save replaces: symbolic links are followed, so that a link stays a link and its
+// target receives the palette. A dangling link gets its target created.
+std::string FollowLinks(const std::string& path) {
+    std::string current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            break;
+        }
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= target.size()) {
+            break;
+        }
+        target.resize(static_cast<std::size_t>(n));
+        current = target.starts_with('/') ? target : FolderOf(current) + "/" + target;
+    }
+    return current;
+}
+
 } // namespace
 
 std::span<const PaletteFormatInfo> PaletteFormats() {
@@ -639,8 +659,9 @@ bool WritePaletteFile(const std::string& path, PaletteFormat format,
         error = "A palette file holds 1 to 256 colours, not " + std::to_string(colours.size());
         return false;
     }
+    const std::string file = FollowLinks(path);
     struct stat target {};
-    const bool exists = ::stat(path.c_str(), &target) == 0;
+    const bool exists = ::stat(file.c_str(), &target) == 0;
     if (exists && S_ISDIR(target.st_mode)) {
         error = "Cannot write " + path + ": it is a folder";
         return false;
@@ -652,7 +673,7 @@ bool WritePaletteFile(const std::string& path, PaletteFormat format,
     std::string temp;
     int fd = -1;
     for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        temp = file + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
         do {
             fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         } while (fd < 0 && errno == EINTR);
@@ -664,19 +685,19 @@ bool WritePaletteFile(const std::string& path, PaletteFormat format,
         error = FileError(path, "Cannot write", errno);
         return false;
     }
-    CFd file(fd);
-    const bool ok = (!exists || ::fchmod(fd, target.st_mode & 07777) == 0) && WriteAll(fd, bytes) &&
-                    ::fsync(fd) == 0 && file.Close() && ::rename(temp.c_str(), path.c_str()) == 0;
+    CFd out(fd);
+    const bool ok = (!exists || ::fchmod(fd, target.st_mode & 0777) == 0) && WriteAll(fd, bytes) &&
+                    ::fsync(fd) == 0 && out.Close() && ::rename(temp.c_str(), file.c_str()) == 0;
     if (!ok) {
         const int code = errno;
-        file.Close();
+        out.Close();
         ::unlink(temp.c_str());
         error = FileError(path, "Cannot write", code);
         return false;
     }
     // The rename itself reaches the device with the folder; a failure here loses nothing that
     // was there before, so it is not reported.
-    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
