@@ -1,12 +1,12 @@
 #include "core/colour_text.h"
 
-#include <cstdint>
+#include <cstddef>
 #include <optional>
 
 namespace {
 
 bool IsSeparator(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',';
+    return c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r';
 }
 
 int HexDigit(char c) {
@@ -22,37 +22,38 @@ int HexDigit(char c) {
     return -1;
 }
 
-std::optional<std::uint32_t> Hex(std::string_view digits, std::size_t most) {
-    if (digits.empty() || digits.size() > most) {
+// All of digits as one hexadecimal number, when it has between 1 and maxDigits digits.
+std::optional<unsigned> HexValue(std::string_view digits, std::size_t maxDigits) {
+    if (digits.empty() || digits.size() > maxDigits) {
         return std::nullopt;
     }
-    std::uint32_t value = 0;
+    unsigned value = 0;
     for (char c : digits) {
         const int d = HexDigit(c);
         if (d < 0) {
             return std::nullopt;
         }
-        value = value << 4 | static_cast<std::uint32_t>(d);
+        value = value * 16 + static_cast<unsigned>(d);
     }
     return value;
 }
 
 std::optional<Bgr555> ParseItem(std::string_view item) {
-    if (item.front() == '#') {
-        const auto rgb = item.size() == 7 ? Hex(item.substr(1), 6) : std::nullopt;
+    if (item.size() == 7 && item[0] == '#') {
+        const auto rgb = HexValue(item.substr(1), 6);
         if (!rgb) {
             return std::nullopt;
         }
-        return MakeBgr555(static_cast<std::uint8_t>((*rgb >> 16 & 0xFF) >> 3),
-                          static_cast<std::uint8_t>((*rgb >> 8 & 0xFF) >> 3),
+        return MakeBgr555(static_cast<std::uint8_t>((*rgb >> 16) >> 3),
+                          static_cast<std::uint8_t>(((*rgb >> 8) & 0xFF) >> 3),
                           static_cast<std::uint8_t>((*rgb & 0xFF) >> 3), false);
     }
-    if (item.front() == '$') {
+    if (item.starts_with('$')) {
         item.remove_prefix(1);
-    } else if (item.size() > 2 && item[0] == '0' && (item[1] == 'x' || item[1] == 'X')) {
+    } else if (item.starts_with("0x") || item.starts_with("0X")) {
         item.remove_prefix(2);
     }
-    const auto word = Hex(item, 4);
+    const auto word = HexValue(item, 4);
     if (!word) {
         return std::nullopt;
     }
@@ -75,13 +76,13 @@ bool ParseColourList(std::string_view text, std::vector<Bgr555>& colours, std::s
             ++end;
         }
         const std::string_view item = text.substr(i, end - i);
-        const auto colour = ParseItem(item);
-        if (!colour) {
+        const auto word = ParseItem(item);
+        if (!word) {
             colours.clear();
             badItem = std::string(item);
             return false;
         }
-        colours.push_back(*colour);
+        colours.push_back(*word);
         i = end;
     }
     return true;
@@ -90,8 +91,8 @@ bool ParseColourList(std::string_view text, std::vector<Bgr555>& colours, std::s
 std::string FormatColourWord(Bgr555 word) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text(4, '0');
-    for (int k = 0; k < 4; ++k) {
-        text[static_cast<std::size_t>(k)] = kDigits[(word >> (12 - 4 * k)) & 0xF];
+    for (int d = 0; d < 4; ++d) {
+        text[static_cast<std::size_t>(d)] = kDigits[(word >> (12 - 4 * d)) & 0xF];
     }
     return text;
 }
