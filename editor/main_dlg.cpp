@@ -412,6 +412,14 @@ void CMainDlg::OnDropFiles(const QList<QUrl>& drop) {
     }
 }
 
+void CMainDlg::OpenOnShow(const QString& path) {
+    // Queued like a drop: it runs in the dialog's event loop, so the window is
+    // on the screen before a failed load shows its message.
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    QMetaObject::invokeMethod(
+        this, [this, fullPath] { LoadFile(fullPath); }, Qt::QueuedConnection);
+}
+
 void CMainDlg::OnFileSave() {
     if (!m_image.Save()) {
         m_image.SetLoaded(false);
