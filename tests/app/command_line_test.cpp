@@ -6,6 +6,7 @@
 #include "editor/resource.h"
 #include "platform/dialog_template.h"
 #include "platform/message_box.h"
+#include "running_dialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -217,47 +217,33 @@ TEST_P(StartTest, OpensTheFileOnceTheWindowShows) {
     theApp.m_strStartFile =
         StartFileFromCommandLine(QStringList{QStringLiteral("tintara")} + c.arguments);
 
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        auto* dlg = dynamic_cast<CMainDlg*>(theApp.m_pMainWnd);
-        if (dlg == nullptr) {
-            ADD_FAILURE() << "no dialog is running";
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                modal->close();
-            }
-            return;
-        }
-        ran = true;
-        EXPECT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(RunWithMainDlg([&](CMainDlg& dlg) {
         const bool expectsLoad = !c.loadedName.isEmpty();
         const bool expectsMessage = !c.message.isEmpty();
         if (expectsLoad || expectsMessage) {
             EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return dlg->Image().IsLoaded() || !m_messages.isEmpty(); }, 10000));
+                [&] { return dlg.Image().IsLoaded() || !m_messages.isEmpty(); }, 10000));
         } else {
             // The open would be queued: let everything queued run.
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
         }
-        EXPECT_EQ(dlg->windowTitle(), c.title);
-        EXPECT_EQ(dlg->Image().IsLoaded(), expectsLoad);
+        EXPECT_EQ(dlg.windowTitle(), c.title);
+        EXPECT_EQ(dlg.Image().IsLoaded(), expectsLoad);
         if (expectsLoad) {
             // The full path, as a drop gives it: a later change of folder
             // does not send Save elsewhere.
-            EXPECT_EQ(QString::fromStdString(dlg->Image().Path()), m_dir.filePath(c.loadedName));
+            EXPECT_EQ(QString::fromStdString(dlg.Image().Path()), m_dir.filePath(c.loadedName));
         }
-        EXPECT_EQ(GetDlgItem(dlg->Client(), IDC_ADDRESS)->isEnabled(), expectsLoad);
+        EXPECT_EQ(GetDlgItem(dlg.Client(), IDC_ADDRESS)->isEnabled(), expectsLoad);
         if (expectsMessage) {
             EXPECT_EQ(m_messages, QStringList{c.message});
             EXPECT_TRUE(m_messageOverShownWindow) << "the message came before the window";
         } else {
             EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('|')).toStdString();
         }
-        dlg->reject();
-    });
-
-    EXPECT_EQ(theApp.InitInstance(), 0);
-    EXPECT_TRUE(ran);
+        dlg.reject();
+    }));
     EXPECT_EQ(theApp.ExitInstance(), 0);
 }
 
