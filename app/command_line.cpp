@@ -3,8 +3,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
-QString StartFileFromCommandLine(const QStringList& arguments) {
-    QCommandLineParser parser;
+namespace {
+
+void AddOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         QStringLiteral("Edit the colour palettes inside SNES ROM images."));
     parser.addHelpOption();
@@ -12,6 +13,23 @@ QString StartFileFromCommandLine(const QStringList& arguments) {
     parser.addPositionalArgument(
         QStringLiteral("FILE"), QStringLiteral("The ROM image to open. Further files are ignored."),
         QStringLiteral("[FILE]"));
+}
+
+} // namespace
+
+QString StartFileFromCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    AddOptions(parser);
     parser.process(arguments);
     return parser.positionalArguments().value(0);
+}
+
+bool AsksOnlyForText(const QStringList& arguments) {
+    QCommandLineParser parser;
+    AddOptions(parser);
+    // Qt's own options (-platform, -style ...) are unknown here; with them the
+    // answer waits for the application object, which takes them out.
+    return parser.parse(arguments) &&
+           (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
+            parser.isSet(QStringLiteral("version")));
 }

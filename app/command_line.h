@@ -10,3 +10,8 @@
 // Returns the file to open once the window shows (the first of several), or
 // an empty string for none. Needs the application object.
 QString StartFileFromCommandLine(const QStringList& arguments);
+
+// Whether the arguments are valid and ask for help or the version, which the
+// program prints without opening a window. Needs no application object, so
+// main() can ask before the window system is opened.
+bool AsksOnlyForText(const QStringList& arguments);

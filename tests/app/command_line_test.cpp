@@ -74,11 +74,49 @@ INSTANTIATE_TEST_SUITE_P(
                                     QStringLiteral("-game.sfc")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Only a request for text may start without the window system: anything
+// else would run the editor where nobody sees it.
+struct TextOnlyCase {
+    const char* name;
+    QStringList arguments;
+    bool textOnly;
+};
+void PrintTo(const TextOnlyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TextOnlyTest : public ::testing::TestWithParam<TextOnlyCase> {};
+
+TEST_P(TextOnlyTest, IsToldApart) {
+    const QStringList arguments = QStringList{QStringLiteral("tintara")} + GetParam().arguments;
+    EXPECT_EQ(AsksOnlyForText(arguments), GetParam().textOnly);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, TextOnlyTest,
+    ::testing::Values(
+        TextOnlyCase{"None", {}, false}, TextOnlyCase{"File", {QStringLiteral("game.sfc")}, false},
+        TextOnlyCase{"Help", {QStringLiteral("--help")}, true},
+        TextOnlyCase{"HelpAll", {QStringLiteral("--help-all")}, true},
+        TextOnlyCase{"Version", {QStringLiteral("-v")}, true},
+        TextOnlyCase{
+            "VersionAndFile", {QStringLiteral("game.sfc"), QStringLiteral("--version")}, true},
+        TextOnlyCase{"HelpAsFileName", {QStringLiteral("--"), QStringLiteral("--help")}, false},
+        // Qt's option may name the display to use: the application object decides.
+        TextOnlyCase{"QtOption",
+                     {QStringLiteral("-display"), QStringLiteral(":1"), QStringLiteral("--help")},
+                     false},
+        TextOnlyCase{"UnknownOption", {QStringLiteral("--bogus")}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The built program as a user starts it: what it prints, and how it ends.
+// Help and the version need no display; anything else runs on the offscreen
+// platform.
 struct ProcessCase {
     const char* name;
     QStringList arguments;
     bool succeeds;
+    bool display;
     QString stdoutHas; // a line or part of one
     QString stderrHas;
 };
@@ -94,7 +132,13 @@ TEST_P(ProgramTest, PrintsAndEnds) {
     ASSERT_TRUE(config.isValid());
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (c.display) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+            env.remove(QString::fromLatin1(name));
+        }
+    }
     // Should the editor start after all, it keeps its settings away from the user's.
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     program.setProcessEnvironment(env);
@@ -130,25 +174,49 @@ INSTANTIATE_TEST_SUITE_P(
         ProcessCase{"Help",
                     {QStringLiteral("--help")},
                     true,
+                    false,
                     QStringLiteral("[options] [FILE]\n"),
                     QString()},
-        ProcessCase{"HelpShort", {QStringLiteral("-h")}, true, QStringLiteral("--version"), {}},
-        ProcessCase{"Version", {QStringLiteral("--version")}, true, kVersionLine, {}},
-        ProcessCase{"VersionShort", {QStringLiteral("-v")}, true, kVersionLine, {}},
+        ProcessCase{"HelpShort",
+                    {QStringLiteral("-h")},
+                    true,
+                    false,
+                    QStringLiteral("--version"),
+                    QString()},
+        // Qt's options too, the display's among them.
+        ProcessCase{"HelpAll",
+                    {QStringLiteral("--help-all")},
+                    true,
+                    false,
+                    QStringLiteral("-platform"),
+                    QString()},
+        ProcessCase{"Version", {QStringLiteral("--version")}, true, false, kVersionLine, QString()},
+        ProcessCase{"VersionShort", {QStringLiteral("-v")}, true, false, kVersionLine, QString()},
         // An option wins over the file: nothing is opened.
         ProcessCase{"VersionWithFile",
                     {QStringLiteral("game.sfc"), QStringLiteral("--version")},
                     true,
+                    false,
                     kVersionLine,
-                    {}},
+                    QString()},
+        // Qt takes its own options out before the program reads the rest.
+        ProcessCase{
+            "VersionAfterQtOption",
+            {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--version")},
+            true,
+            false,
+            kVersionLine,
+            QString()},
         ProcessCase{"UnknownOption",
                     {QStringLiteral("--bogus")},
                     false,
+                    true,
                     QString(),
                     QStringLiteral("Unknown option 'bogus'.")},
         ProcessCase{"UnknownOptionWithFile",
                     {QStringLiteral("game.sfc"), QStringLiteral("-x")},
                     false,
+                    true,
                     QString(),
                     QStringLiteral("Unknown option 'x'.")}),
     [](const auto& info) { return std::string(info.param.name); });
