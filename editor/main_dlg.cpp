@@ -413,11 +413,12 @@ void CMainDlg::OnDropFiles(const QList<QUrl>& drop) {
 }
 
 void CMainDlg::OpenOnShow(const QString& path) {
-    // Queued like a drop: it runs in the dialog's event loop, so the window is
-    // on the screen before a failed load shows its message.
-    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    // Queued like a drop and then handled as one: it runs in the dialog's
+    // event loop, so the window is on the screen before a failed load shows
+    // its message.
+    const QList<QUrl> drop{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())};
     QMetaObject::invokeMethod(
-        this, [this, fullPath] { LoadFile(fullPath); }, Qt::QueuedConnection);
+        this, [this, drop] { OnDropFiles(drop); }, Qt::QueuedConnection);
 }
 
 void CMainDlg::OnFileSave() {

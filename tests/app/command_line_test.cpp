@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -253,6 +254,7 @@ protected:
         Write(QStringLiteral("game.sfc"), QByteArray("\x1f\x00\xe0\x03\x00\x7c\xff\xff", 8));
         Write(QStringLiteral("other.sfc"), QByteArray("\x00\x00\x00\x00", 4));
         Write(QStringLiteral("tiny.sfc"), QByteArray("\x1f", 1));
+        Write(QStringLiteral("my game #1 (100%).sfc"), QByteArray("\x00\x7c\x00\x7c", 4));
         ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("sub")));
         m_oldPresenter = SetMessageBoxPresenter(
             [this](QWidget* parent, const QString&, const QString& text, UINT) {
@@ -296,7 +298,9 @@ TEST_P(StartTest, OpensTheFileOnceTheWindowShows) {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
         }
-        EXPECT_EQ(dlg.windowTitle(), c.title);
+        // As the title bar shows it.
+        ASSERT_NE(dlg.windowHandle(), nullptr);
+        EXPECT_EQ(dlg.windowHandle()->title(), c.title);
         EXPECT_EQ(dlg.Image().IsLoaded(), expectsLoad);
         if (expectsLoad) {
             // The full path, as a drop gives it: a later change of folder
@@ -328,6 +332,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {QStringLiteral("other.sfc"), QStringLiteral("game.sfc")},
                   QStringLiteral("Tintara - other.sfc"),
                   QStringLiteral("other.sfc"),
+                  QString()},
+        // Characters that mean something in a URL, which a drop carries.
+        StartCase{"UrlCharacters",
+                  {QStringLiteral("my game #1 (100%).sfc")},
+                  QStringLiteral("Tintara - my game #1 (100%).sfc"),
+                  QStringLiteral("my game #1 (100%).sfc"),
                   QString()},
         StartCase{"DotSegments",
                   {QStringLiteral("./sub/../game.sfc")},
