@@ -26,6 +26,9 @@ BOOL CEditorApp::InitInstance() {
     {
         CMainDlg dlg;
         m_pMainWnd = &dlg;
+        if (!m_strStartFile.isEmpty()) {
+            dlg.OpenOnShow(m_strStartFile);
+        }
         // Esc, the close box and File, Exit all end the dialog alike.
         dlg.DoModal();
         m_pMainWnd = nullptr;

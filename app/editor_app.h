@@ -6,6 +6,8 @@
 #include "editor/editor_host.h"
 #include "platform/win_defs.h"
 
+#include <QString>
+
 class CSettings;
 class QWidget;
 
@@ -28,6 +30,8 @@ public:
 
     CSettings* m_pSettings = nullptr;
     QWidget* m_pMainWnd = nullptr; // the dialog while it runs
+    // The file named on the command line, opened once the dialog shows; empty for none.
+    QString m_strStartFile;
 };
 
 extern CEditorApp theApp;

@@ -467,6 +467,15 @@ void CMainDlg::OnDropFiles(const QList<QUrl>& drop) {
     }
 }
 
+void CMainDlg::OpenOnShow(const QString& path) {
+    // Queued like a drop and then handled as one: it runs in the dialog's
+    // event loop, so the window is on the screen before a failed load shows
+    // its message.
+    const QList<QUrl> drop{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())};
+    QMetaObject::invokeMethod(
+        this, [this, drop] { OnDropFiles(drop); }, Qt::QueuedConnection);
+}
+
 void CMainDlg::OnFileSave() {
     SaveImage();
 }

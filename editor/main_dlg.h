@@ -65,6 +65,9 @@ public:
     void OnFileOpen();
     // The dropped items, taken when the drop has completed.
     void OnDropFiles(const QList<QUrl>& drop);
+    // Opens path, made absolute, as a dropped file once the dialog shows (the
+    // file named on the command line).
+    void OpenOnShow(const QString& path);
     void OnFileSave();
     void OnFileExit();
     void OnOK();

@@ -9,6 +9,7 @@
 #include "platform/dialog_template.h"
 #include "platform/message_box.h"
 #include "platform/toolbar.h"
+#include "running_dialog.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -75,42 +76,24 @@ protected:
 
 TEST_P(AppRunTest, StoresTheFlagWhenTheProgramEndsAndNotBefore) {
     Store("5");
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        auto* dlg = dynamic_cast<CMainDlg*>(theApp.m_pMainWnd);
-        if (dlg == nullptr) {
-            ADD_FAILURE() << "no dialog is running";
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                modal->close();
-            }
-            return;
-        }
-        ran = true;
-        EXPECT_TRUE(dlg->isVisible());
-        auto* toggle = GetDlgItemAs<QAbstractButton>(dlg->Client(), IDC_SEARCH_TOGGLE);
+    EXPECT_TRUE(RunWithMainDlg([&](CMainDlg& dlg) {
+        auto* toggle = GetDlgItemAs<QAbstractButton>(dlg.Client(), IDC_SEARCH_TOGGLE);
         EXPECT_EQ(toggle->text(), QStringLiteral("<< Search")) << "a stored 5 opens the pane";
 
         // The program's icon and toolbar images come from its resources.
-        const QList<QSize> sizes = dlg->windowIcon().availableSizes();
+        const QList<QSize> sizes = dlg.windowIcon().availableSizes();
         EXPECT_TRUE(sizes.contains(QSize(32, 32)));
         EXPECT_TRUE(sizes.contains(QSize(16, 16)));
         for (UINT id : {ID_FILE_OPEN, ID_FILE_SAVE, ID_HELP_ABOUT}) {
-            auto* button = qobject_cast<QToolButton*>(dlg->ToolBar()->ButtonFor(id));
+            auto* button = qobject_cast<QToolButton*>(dlg.ToolBar()->ButtonFor(id));
             EXPECT_TRUE(button != nullptr && !button->icon().isNull()) << id;
         }
 
         QTest::mouseClick(toggle, Qt::LeftButton);
         EXPECT_EQ(Stored(), QStringLiteral("5")) << "nothing is written while the program runs";
 
-        GetParam().end(*dlg);
-        if (dlg->isVisible()) {
-            ADD_FAILURE() << "the dialog did not end";
-            dlg->reject();
-        }
-    });
-
-    EXPECT_EQ(theApp.InitInstance(), 0);
-    EXPECT_TRUE(ran);
+        GetParam().end(dlg);
+    }));
     EXPECT_EQ(theApp.m_pMainWnd, nullptr);
     ASSERT_NE(theApp.m_pSettings, nullptr);
     EXPECT_EQ(theApp.m_pSettings->m_bSearchOpen, 0u);

@@ -1,0 +1,117 @@
+// The files installed for the desktop: each passes the validator made for its
+// kind, names the program's version, and the icons have their sizes.
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kDist = QStringLiteral(TINTARA_DIST_DIR);
+const QString kVersion = QStringLiteral(TINTARA_VERSION);
+const QString kDesktopEntry = kDist + QStringLiteral("/example.brackwood.Tintara.desktop");
+const QString kMetainfo = kDist + QStringLiteral("/example.brackwood.Tintara.metainfo.xml");
+const QString kManPage = kDist + QStringLiteral("/tintara.1");
+
+struct ValidatorCase {
+    const char* name;
+    const char* tool; // scripts/bootstrap installs each one
+    QStringList arguments;
+};
+void PrintTo(const ValidatorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ValidatorTest : public ::testing::TestWithParam<ValidatorCase> {};
+
+// Any remark fails: a hint or a warning today is a rejected file in a
+// stricter release of the tool.
+TEST_P(ValidatorTest, AcceptsWithoutRemarks) {
+    const ValidatorCase& c = GetParam();
+    const QString tool = QStandardPaths::findExecutable(QString::fromLatin1(c.tool));
+    if (tool.isEmpty()) {
+        GTEST_SKIP() << c.tool << " is not installed (scripts/bootstrap installs it)";
+    }
+    QProcess process;
+    process.start(tool, c.arguments);
+    ASSERT_TRUE(process.waitForStarted(30000)) << process.errorString().toStdString();
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished(30000);
+        FAIL() << c.tool << " did not finish";
+    }
+    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    // appstreamcli closes with a summary line even when it has nothing to say.
+    for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        EXPECT_TRUE(line.contains(QStringLiteral("Validation was successful")))
+            << out.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ValidatorTest,
+    ::testing::Values(ValidatorCase{"DesktopEntry", "desktop-file-validate", {kDesktopEntry}},
+                      // The reserved top-level domain "example" is not one the tool knows;
+                      // its doubt whether the id is reverse-DNS is expected.
+                      ValidatorCase{"Metainfo",
+                                    "appstreamcli",
+                                    {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                     QStringLiteral("--strict"),
+                                     QStringLiteral("--override=cid-maybe-not-rdns=pedantic"),
+                                     kMetainfo}},
+                      // As the manual page viewer formats it, with every warning on.
+                      ValidatorCase{"ManPage",
+                                    "groff",
+                                    {QStringLiteral("-t"), QStringLiteral("-man"),
+                                     QStringLiteral("-ww"), QStringLiteral("-z"), kManPage}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+// A new version needs a release entry, or software centres show the old one.
+TEST(DistVersionTest, MetainfoListsThisVersionFirst) {
+    QXmlStreamReader xml(ReadAll(kMetainfo));
+    QString first;
+    while (!xml.atEnd() && first.isEmpty()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement &&
+            xml.name() == QStringLiteral("release")) {
+            first = xml.attributes().value(QStringLiteral("version")).toString();
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(first, kVersion);
+}
+
+TEST(DistVersionTest, ManPageNamesThisVersion) {
+    const QString page = QString::fromUtf8(ReadAll(kManPage));
+    const QString header = page.section(QLatin1Char('\n'), 0, 0);
+    ASSERT_TRUE(header.startsWith(QStringLiteral(".TH TINTARA 1 "))) << header.toStdString();
+    EXPECT_TRUE(header.contains(QStringLiteral("\"tintara ") + kVersion + QLatin1Char('"')))
+        << header.toStdString();
+}
+
+// Each file goes into the hicolor folder of its size; a theme that finds a
+// picture of another size there scales it, blurred.
+TEST(DistIconTest, EachSizeIsWhatItsFolderSays) {
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        const QString path = kDist + QStringLiteral("/icons/tintara-%1.png").arg(size);
+        const QImage image(path);
+        ASSERT_FALSE(image.isNull()) << path.toStdString();
+        EXPECT_EQ(image.size(), QSize(size, size)) << path.toStdString();
+    }
+}
+
+} // namespace
