@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -152,9 +153,12 @@ TEST(AppNameTest, BoxesAreCaptionedTintaraAndTitlesStayAsTheyAre) {
     rom.close();
     {
         CMainDlg dlg;
-        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Tintara"));
+        // The title the window itself carries, as the title bar gets it.
+        dlg.winId();
+        ASSERT_NE(dlg.windowHandle(), nullptr);
+        EXPECT_EQ(dlg.windowHandle()->title(), QStringLiteral("Tintara"));
         dlg.LoadFile(rom.fileName());
-        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Tintara - rom.sfc"));
+        EXPECT_EQ(dlg.windowHandle()->title(), QStringLiteral("Tintara - rom.sfc"));
         dlg.LoadFile(dir.filePath(QStringLiteral("missing.sfc")));
     }
     SetMessageBoxPresenter(oldPresenter);
