@@ -271,9 +271,9 @@ TEST_F(LinkOpenTargetTest, ReturnsAtOnceAndJudgesTheOpenerByItsExit) {
         CLinkStatic link;
         link.SetOpenGracePeriod(60 * kWaitMs); // only the exit can decide here
         std::optional<int> code;
+        const qsizetype before = m_desktop.Calls().size();
         link.OpenTarget(QStringLiteral("http://example.com/"), SW_SHOW, [&](int r) { code = r; });
         EXPECT_FALSE(code.has_value());
-        const qsizetype before = m_desktop.Calls().size();
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_desktop.Calls().size() > before; }, kWaitMs));
         const qint64 pid = m_desktop.Calls().constLast().pid;
         EXPECT_FALSE(code.has_value());
