@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <qdrawutil.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -86,6 +88,20 @@ QString FormatHex(std::uint32_t value, int digits) {
     return QString::fromLatin1(buffer.data(), static_cast<qsizetype>(buffer.size()));
 }
 
+CHexFieldEdit::SelectionSource& SelectionSourceHook() {
+    static CHexFieldEdit::SelectionSource source;
+    return source;
+}
+
+std::optional<QString> SelectionText() {
+    if (const CHexFieldEdit::SelectionSource& source = SelectionSourceHook())
+        return source();
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        return std::nullopt;
+    return clipboard->text(QClipboard::Selection);
+}
+
 } // namespace
 
 CHexFieldEdit::CHexFieldEdit(QWidget* parent) : QLineEdit(parent) {
@@ -121,6 +137,12 @@ void CHexFieldEdit::keyPressEvent(QKeyEvent* event) {
 
     QString text = event->text();
     const Qt::KeyboardModifiers mods = event->modifiers();
+    // Alt with a key is a mnemonic or a command for the dialog, never typing; one
+    // that no mnemonic took goes on to the parent.
+    if ((mods & Qt::AltModifier) && !text.isEmpty()) {
+        event->ignore();
+        return;
+    }
     const bool control = (mods & Qt::ControlModifier) && !(mods & Qt::AltModifier);
     // Ctrl with a letter types a control character (Ctrl+C is 0x03), whatever the
     // event's text says; that keeps Ctrl+C/V/X/Z from reaching the clipboard.
@@ -182,6 +204,27 @@ void CHexFieldEdit::contextMenuEvent(QContextMenuEvent* event) {
         }
     }
     menu->popup(event->globalPos());
+}
+
+void CHexFieldEdit::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::MiddleButton) {
+        // The press has put the caret where the pointer is; the selection goes in
+        // there, in upper case like every other paste.
+        if (const std::optional<QString> selection = SelectionText()) {
+            if (!isReadOnly()) {
+                deselect();
+                if (!selection->isEmpty())
+                    insert(selection->toUpper());
+            }
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+CHexFieldEdit::SelectionSource CHexFieldEdit::SetSelectionSource(SelectionSource source) {
+    return std::exchange(SelectionSourceHook(), std::move(source));
 }
 
 CHexField::CHexField(QWidget* parent) : QWidget(parent), m_edit(this) {

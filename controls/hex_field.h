@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 // The in-place edit: passes 0-9, A-F, a-f and backspace, beeps at anything else,
 // and shows letters in upper case.
@@ -19,6 +21,12 @@ public:
     // Pastes the clipboard's text in upper case, as the edit shows everything.
     void PasteUpper();
 
+    // The text of the X selection, which a middle click pastes; nullopt where the
+    // platform has no selection. Replaceable in tests, as the offscreen platform
+    // has none; an empty source restores the clipboard's.
+    using SelectionSource = std::function<std::optional<QString>()>;
+    static SelectionSource SetSelectionSource(SelectionSource source);
+
 signals:
     // EN_SETFOCUS / EN_KILLFOCUS of the edit.
     void FocusNotify(int code);
@@ -28,6 +36,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override; // the middle-click paste
 };
 
 class CHexField : public QWidget, public CPlaceholderControl, public IBuddyText {

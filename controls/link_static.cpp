@@ -3,7 +3,6 @@
 #include "platform/message_box.h"
 
 #include <QCursor>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -11,8 +10,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextDocument>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QUrl>
+
+#include <memory>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -21,9 +25,12 @@ QString EmptyCommand() {
     return QString(0, QChar());
 }
 
-bool RealOpenUrl(const QString& url) {
-    const QUrl target = QUrl::fromUserInput(url);
-    return target.isValid() && QDesktopServices::openUrl(target);
+// Openers that have not ended yet, each deleted once it has. None is destroyed
+// while it runs, not even when the program ends, as destroying a QProcess kills
+// it: a browser that its opener runs in the foreground stays open.
+std::set<QProcess*>& RunningOpeners() {
+    static auto* running = new std::set<QProcess*>;
+    return *running;
 }
 
 QString RealDefaultHtmlHandlerExec() {
@@ -293,24 +300,43 @@ void CLinkStatic::timerEvent(QTimerEvent* event) {
 
 void CLinkStatic::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
+        m_bSecondPress = false;
         event->accept(); // so that the release comes here
         return;
     }
     QLabel::mousePressEvent(event);
 }
 
-void CLinkStatic::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+void CLinkStatic::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        // The second press of a double click: its release belongs to the click
+        // that has already opened the page.
+        m_bSecondPress = true;
         event->accept();
-        OnLinkClicked();
         return;
+    }
+    QLabel::mouseDoubleClickEvent(event);
+}
+
+void CLinkStatic::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        const bool secondPress = std::exchange(m_bSecondPress, false);
+        if (rect().contains(event->position().toPoint())) {
+            event->accept();
+            if (!secondPress)
+                OnLinkClicked();
+            return;
+        }
     }
     QLabel::mouseReleaseEvent(event);
 }
 
 void CLinkStatic::OnLinkClicked() {
     m_bHover = false; // the timer runs on and notices where the pointer went
-    const int result = OpenTarget(m_url, SW_SHOW);
+    OpenTarget(m_url, SW_SHOW, [this](int result) { OnOpenTargetDone(result); });
+}
+
+void CLinkStatic::OnOpenTargetDone(int result) {
     m_bOpened = result > 32;
     if (m_bOpened) {
         SetOpened(true);
@@ -319,6 +345,7 @@ void CLinkStatic::OnLinkClicked() {
         MessageBeep(MB_ICONEXCLAMATION);
         ShowOpenError(result);
     }
+    emit OpenFinished(result);
 }
 
 CLinkStatic::Opener CLinkStatic::SetOpener(Opener opener) {
@@ -327,11 +354,62 @@ CLinkStatic::Opener CLinkStatic::SetOpener(Opener opener) {
     return old;
 }
 
-int CLinkStatic::OpenTarget(const QString& url, int /*showCommand*/) {
+void CLinkStatic::OpenTarget(const QString& url, int /*showCommand*/,
+                             std::function<void(int code)> done) {
+    const QUrl target = QUrl::fromUserInput(url);
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!target.isValid() || program.isEmpty()) {
+        done(OpenWithHtmlHandler(url));
+        return;
+    }
+
+    // Judged once, by whichever comes first: the opener's end, its failed start or
+    // the end of the grace period. The timer belongs to the label, so nothing is
+    // judged once the label is gone.
+    auto* grace = new QTimer(this);
+    grace->setSingleShot(true);
+    auto judged = std::make_shared<bool>(false);
+    auto judge = [grace, judged, url, done = std::move(done)](bool opened) {
+        if (*judged)
+            return;
+        *judged = true;
+        grace->stop();
+        grace->deleteLater();
+        done(opened ? kOpenedCode : OpenWithHtmlHandler(url));
+    };
+
+    auto* process = new QProcess;
+    RunningOpeners().insert(process);
+    auto release = [process] {
+        RunningOpeners().erase(process);
+        process->deleteLater();
+    };
+    connect(grace, &QTimer::timeout, grace, [judge] { judge(true); });
+    connect(process, &QProcess::finished, grace, [judge](int code, QProcess::ExitStatus status) {
+        judge(status == QProcess::NormalExit && code == 0);
+    });
+    connect(process, &QProcess::errorOccurred, grace, [judge](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            judge(false);
+    });
+    connect(process, &QProcess::finished, process, release);
+    connect(process, &QProcess::errorOccurred, process, [release](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            release();
+    });
+
+    // An argument list, never a shell; the opener's output goes where ours does and it
+    // reads nothing.
+    process->setProgram(program);
+    process->setArguments({target.toString(QUrl::FullyEncoded)});
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    grace->start(m_openGraceMs);
+    process->start(QIODevice::ReadOnly);
+}
+
+int CLinkStatic::OpenWithHtmlHandler(const QString& url) {
     const Opener& opener = CurrentOpener();
-    const bool opened = opener.openUrl ? opener.openUrl(url) : RealOpenUrl(url);
-    if (opened)
-        return kOpenedCode;
     const QString exec = opener.defaultHtmlHandlerExec ? opener.defaultHtmlHandlerExec()
                                                        : RealDefaultHtmlHandlerExec();
     if (exec.isNull())

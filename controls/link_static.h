@@ -31,10 +31,21 @@ public:
     int UnderlineMode() const { return m_underlineMode; }
     void FitToText();
 
-    // Opens the URL; returns a code above 32 on success, else the error code.
-    int OpenTarget(const QString& url, int showCommand);
+    // Starts opening the URL and reports once, through done, a code above 32 on
+    // success, else the error code. The desktop's opener (xdg-open, found on PATH)
+    // gets the URL as its one argument and is judged by its exit: a clean exit, or
+    // still running after the grace period (some run the browser in the
+    // foreground), is a success; a failed start or any other end is not, and the
+    // desktop's default text/html handler is tried instead. Nothing waits: done
+    // runs from the event loop, or at once when there is no opener to wait for.
+    // When the label goes first, done is not called; the opener is left to run.
+    void OpenTarget(const QString& url, int showCommand, std::function<void(int code)> done);
     void ShowOpenError(int code);
     static QString OpenErrorText(int code);
+
+    // How long a started opener may run before it counts as having opened the page.
+    static constexpr int kOpenGraceMs = 2500;
+    void SetOpenGracePeriod(int ms) { m_openGraceMs = ms; }
 
     // Result codes of OpenTarget.
     static constexpr int kOpenedCode = 42;
@@ -49,9 +60,8 @@ public:
     bool IsOpened() const { return m_bOpened; }
     bool IsHoverTimerActive() const { return m_hoverTimer.isActive(); }
 
-    // The ways of opening, replaceable in tests.
+    // The fallback's ways, replaceable in tests.
     struct Opener {
-        std::function<bool(const QString& url)> openUrl; // the desktop's URL handler
         // The Exec line of the desktop's default text/html handler: a null string
         // when there is no handler, an empty one when its entry has no command.
         std::function<QString()> defaultHtmlHandlerExec;
@@ -72,15 +82,23 @@ public:
     // virtual screen has no pointer to move. An empty source restores QCursor::pos.
     void SetCursorPosSource(std::function<QPoint()> source);
 
+signals:
+    // A click's attempt has been judged: the label shows itself visited, or the
+    // beep and the error box have been given. Code as OpenTarget's.
+    void OpenFinished(int code);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
     void OnLinkClicked();
+    void OnOpenTargetDone(int result);
+    static int OpenWithHtmlHandler(const QString& url);
     QPoint CursorPos() const;
 
     QColor m_colorLink{0, 0, 238};
@@ -96,5 +114,7 @@ private:
     QFont m_fontPlain;
     QBasicTimer m_hoverTimer;
     int m_hoverPeriodMs = kHoverPeriodMs;
+    int m_openGraceMs = kOpenGraceMs;
+    bool m_bSecondPress = false; // the left button went down as a double click's second press
     std::function<QPoint()> m_cursorPos;
 };

@@ -11,17 +11,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
 namespace {
 
-// One open file, locked against a second editor for as long as it is open.
+// One open regular file, locked against a second editor for as long as it is open.
 class CLockedFile {
 public:
     explicit CLockedFile(const std::string& path, int flags) {
         // Never O_CREAT or O_TRUNC: the file must exist and keeps its bytes until written.
+        // O_NONBLOCK so that a FIFO or a device cannot hold the open up; what was opened
+        // is looked at before anything is read or written.
         do {
-            m_fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+            m_fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         } while (m_fd < 0 && errno == EINTR);
         if (m_fd < 0) {
+            return;
+        }
+        if (!IsWritableRegularFile() || !ClearNonBlocking()) {
+            Close();
             return;
         }
         int rc;
@@ -98,6 +109,28 @@ public:
     }
 
 private:
+    // Only a regular file holds an image; a FIFO, a device or a directory does not, nor
+    // does a kernel file that makes up its contents when read. A file with no write
+    // permission at all is read-only for everyone: root opens it for writing anyway.
+    bool IsWritableRegularFile() const {
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) {
+            return false;
+        }
+#ifdef __linux__
+        struct statfs fs {};
+        if (::fstatfs(m_fd, &fs) != 0 || fs.f_type == PROC_SUPER_MAGIC) {
+            return false;
+        }
+#endif
+        return true;
+    }
+
+    bool ClearNonBlocking() const {
+        const int flags = ::fcntl(m_fd, F_GETFL);
+        return flags >= 0 && ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    }
+
     int m_fd = -1;
 };
 

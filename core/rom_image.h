@@ -12,17 +12,21 @@ public:
     RomImage(const RomImage&) = delete;
     RomImage& operator=(const RomImage&) = delete;
 
-    // Releases the bytes held, then reads the whole file. The file must exist and
-    // open for reading and writing (the editor must be able to save what it
-    // opens); it is locked (flock, exclusive) while it is read, and one locked
-    // by another editor does not open. A failed open, a failed or short read, or
+    // Releases the bytes held, then reads the whole file. The file must exist, be a
+    // regular file (after following symlinks; not a FIFO, device, directory or
+    // /proc file) and open for reading and writing (the editor must be able to
+    // save what it opens); a file with no write permission bit at all is
+    // read-only, for root too. It is locked (flock, exclusive) while it is read,
+    // and one locked by another editor does not open. Opening never blocks. A
+    // failed open, a failed or short read, or
     // a file too large for a 32-bit length leaves no bytes held and the loaded
     // flag clear; the path then keeps its previous value. A file of 0 bytes
     // loads as held bytes of length 0.
     bool Load(const std::string& path);
 
-    // Writes the bytes back over the start of the file at the stored path, locked
-    // as for a load, never creating or truncating it, and flushes them to the
+    // Writes the bytes back over the start of the file at the stored path, opened,
+    // checked and locked as for a load (a path that is no longer a writable regular
+    // file fails), never creating or truncating it, and flushes them to the
     // device before reporting success. As many bytes are written as the file now
     // holds, at most Length(). A failed open, write or flush clears the loaded
     // flag and keeps bytes and path; a success leaves the flag as it was. With no

@@ -21,6 +21,11 @@ MessageBoxPresenter& Presenter() {
     return presenter;
 }
 
+QString& AppName() {
+    static QString name;
+    return name;
+}
+
 BeepHandler& Beeper() {
     static BeepHandler handler;
     return handler;
@@ -29,11 +34,20 @@ BeepHandler& Beeper() {
 } // namespace
 
 QString AfxGetAppName() {
+    if (!AppName().isEmpty()) {
+        return AppName();
+    }
     if (!QCoreApplication::instance()) {
         return {};
     }
     // completeBaseName strips only the last suffix, as the platform strips ".exe".
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+void AfxSetAppName(const QString& name) {
+    // Kept here rather than as the display name, which Qt would append to every
+    // window title.
+    AppName() = name;
 }
 
 int AfxMessageBox(const QString& text, UINT type, UINT /*helpId*/) {

@@ -9,8 +9,12 @@
 
 class QWidget;
 
-// The executable's file name without its extension.
+// The application's name, which captions every box: the one the application
+// object gave, else the executable's file name without its extension.
 QString AfxGetAppName();
+// Gives the application its name; an empty one goes back to the executable's.
+// Window titles are not touched.
+void AfxSetAppName(const QString& name);
 
 // Shows the box and returns the button pressed (IDOK).
 using MessageBoxPresenter =

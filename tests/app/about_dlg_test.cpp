@@ -4,6 +4,7 @@
 #include "controls/link_static.h"
 #include "platform/dialog_template.h"
 #include "platform/message_box.h"
+#include "tests/controls/fake_desktop.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@ const QColor kVisitedColour(85, 26, 139);
 class AboutDlgTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(m_desktop.IsValid());
         m_oldPresenter =
             SetMessageBoxPresenter([this](QWidget*, const QString&, const QString& text, UINT) {
                 m_boxes.push_back(text);
@@ -42,17 +45,21 @@ protected:
         SetBeepHandler(m_oldBeep);
     }
 
-    // A fake desktop: the URL handler answers ok; without it there is no
-    // fallback handler for web pages either.
+    // A stand-in desktop whose xdg-open opens the page or, like one that finds no
+    // browser, ends with 3; there is no fallback handler for web pages either.
     void UseOpener(bool ok) {
+        ASSERT_TRUE(m_desktop.SetOpener(CFakeDesktop::Opener::Exits, ok ? 0 : 3));
         CLinkStatic::Opener opener;
-        opener.openUrl = [this, ok](const QString& url) {
-            m_opened.push_back(url);
-            return ok;
-        };
         opener.defaultHtmlHandlerExec = [] { return QString(); };
         opener.startDetached = [](const QString&, const QStringList&) { return false; };
         CLinkStatic::SetOpener(opener);
+    }
+    // The URLs the desktop's opener was given, one start each.
+    std::vector<QString> Opened() const {
+        std::vector<QString> urls;
+        for (const CFakeDesktop::Call& call : m_desktop.Calls())
+            urls.push_back(call.args.join(u'|'));
+        return urls;
     }
 
     // Runs the box modally and acts inside its loop. Whatever the action leaves
@@ -85,15 +92,18 @@ protected:
         QWidget* focus = dlg.focusWidget();
         QTest::keyClick(focus != nullptr ? focus : &dlg, key, modifiers);
     }
-    static void ClickLink(CLinkStatic* link) {
+    // Clicks, and waits within a bound until the label has judged the click.
+    static bool ClickLink(CLinkStatic* link) {
+        QSignalSpy finished(link, &CLinkStatic::OpenFinished);
         QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
+        return QTest::qWaitFor([&] { return !finished.isEmpty(); }, 10000);
     }
 
     MessageBoxPresenter m_oldPresenter;
     BeepHandler m_oldBeep;
     std::vector<QString> m_boxes;
     std::vector<UINT> m_beeps;
-    std::vector<QString> m_opened;
+    CFakeDesktop m_desktop;
 };
 
 QString TextOf(const QWidget* widget) {
@@ -234,21 +244,23 @@ TEST_F(AboutDlgTest, ClickingTheLinkOpensThePageOrReportsWhyAndTheBoxStaysOpen) 
         SCOPED_TRACE(c.name);
         m_boxes.clear();
         m_beeps.clear();
-        m_opened.clear();
+        QFile::remove(m_desktop.FilePath(QStringLiteral("calls")));
         UseOpener(c.opens);
         CAboutDlg dlg;
         CLinkStatic* link = Link(dlg);
+        bool judged = false;
         bool openAfterClick = false;
         QColor colour;
         const ModalRun run = RunModal(dlg, [&] {
-            ClickLink(link);
+            judged = ClickLink(link);
             openAfterClick = dlg.isVisible();
             colour = link->CurrentTextColor();
             PressKey(dlg, Qt::Key_Escape);
         });
+        EXPECT_TRUE(judged);
         EXPECT_TRUE(openAfterClick);
         EXPECT_EQ(run.result, QDialog::Rejected); // closed by Esc, not by the click
-        EXPECT_EQ(m_opened, std::vector<QString>{kUrl});
+        EXPECT_EQ(Opened(), std::vector<QString>{kUrl});
         EXPECT_EQ(link->IsOpened(), c.opens);
         EXPECT_EQ(colour, c.colour);
         EXPECT_EQ(m_boxes, c.boxes);
@@ -256,12 +268,42 @@ TEST_F(AboutDlgTest, ClickingTheLinkOpensThePageOrReportsWhyAndTheBoxStaysOpen) 
     }
 }
 
+// The box does not wait for the desktop's opener; closed before it has ended, it
+// leaves the opener to run, and the opener's end reports nothing.
+TEST_F(AboutDlgTest, StaysResponsiveWhileTheOpenerRunsAndMayCloseFirst) {
+    ASSERT_TRUE(m_desktop.SetOpener(CFakeDesktop::Opener::WaitsForAnswer));
+    CLinkStatic::SetOpener({[] { return QString(); }, {}});
+    qint64 pid = 0;
+    {
+        CAboutDlg dlg;
+        CLinkStatic* link = Link(dlg);
+        bool unjudged = false;
+        const ModalRun run = RunModal(dlg, [&] {
+            QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
+            if (!QTest::qWaitFor([&] { return !m_desktop.Calls().isEmpty(); }, 10000))
+                return;
+            pid = m_desktop.Calls().constFirst().pid;
+            unjudged = m_desktop.IsRunning(pid) && !link->IsOpened() && m_boxes.empty();
+            PressKey(dlg, Qt::Key_Escape);
+        });
+        EXPECT_EQ(run.result, QDialog::Rejected);
+        EXPECT_TRUE(unjudged);
+    }
+    ASSERT_NE(pid, 0);
+    EXPECT_TRUE(m_desktop.IsRunning(pid));
+    ASSERT_TRUE(m_desktop.Answer(3));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_desktop.IsRunning(pid); }, 10000));
+    QCoreApplication::processEvents(); // the opener's end reaches the program
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(m_beeps.empty());
+}
+
 TEST_F(AboutDlgTest, ASecondBoxShowsTheLinkUnvisitedAgain) {
     UseOpener(true);
     {
         CAboutDlg first;
         RunModal(first, [&] {
-            ClickLink(Link(first));
+            EXPECT_TRUE(ClickLink(Link(first)));
             first.accept();
         });
         ASSERT_TRUE(Link(first)->IsOpened());

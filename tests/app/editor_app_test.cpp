@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,42 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"CloseBox", [](CMainDlg& dlg) { dlg.close(); }},
         EndCase{"FileExit", [](CMainDlg& dlg) { TriggerMenuCommand(dlg, ID_FILE_EXIT); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Boxes are captioned with the program's name as its title bar shows it, not the
+// executable's; the window's titles stay exactly as they were, with no name of
+// Qt's appended.
+TEST(AppNameTest, BoxesAreCaptionedTintaraAndTitlesStayAsTheyAre) {
+    EXPECT_EQ(AfxGetAppName(), QStringLiteral("Tintara"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+
+    QStringList captions;
+    QStringList texts;
+    const MessageBoxPresenter oldPresenter =
+        SetMessageBoxPresenter([&](QWidget*, const QString& caption, const QString& text, UINT) {
+            captions.append(caption);
+            texts.append(text);
+            return IDOK;
+        });
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile rom(dir.filePath(QStringLiteral("rom.sfc")));
+    ASSERT_TRUE(rom.open(QIODevice::WriteOnly));
+    rom.write(QByteArray(16, '\x1f'));
+    rom.close();
+    {
+        CMainDlg dlg;
+        // The title the window itself carries, as the title bar gets it.
+        dlg.winId();
+        ASSERT_NE(dlg.windowHandle(), nullptr);
+        EXPECT_EQ(dlg.windowHandle()->title(), QStringLiteral("Tintara"));
+        dlg.LoadFile(rom.fileName());
+        EXPECT_EQ(dlg.windowHandle()->title(), QStringLiteral("Tintara - rom.sfc"));
+        dlg.LoadFile(dir.filePath(QStringLiteral("missing.sfc")));
+    }
+    SetMessageBoxPresenter(oldPresenter);
+    EXPECT_EQ(captions, QStringList{QStringLiteral("Tintara")});
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Could not open file for reading.")});
+}
 
 // The application is the editor's host: its about command runs a fresh
 // modal about box and returns when the box is closed.

@@ -6,12 +6,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -103,6 +105,92 @@ TEST_F(HexFieldTest, RejectedCharactersBeepAndChangeNothing) {
         EXPECT_EQ(m_beeps, before + 1);
         EXPECT_EQ(m_lastBeep, MB_SIMPLE_BEEP);
     }
+}
+
+// Alt with a key is for the dialog: typing nothing, no beep, and the mnemonic of a
+// button still works from inside the field.
+TEST_F(HexFieldTest, AltCombinationsNeverType) {
+    auto* apply = new QPushButton(QStringLiteral("&Apply"), m_dialog.get());
+    apply->setGeometry(150, 10, 80, 24);
+    int applied = 0;
+    QObject::connect(apply, &QPushButton::clicked, [&] { ++applied; });
+    m_dialog->show();
+    QApplication::setActiveWindow(m_dialog.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
+
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int applied; // clicks of the button's mnemonic
+    };
+    const Case cases[] = {
+        {"Alt+1", Qt::Key_1, Qt::AltModifier, 0},
+        {"Alt+0", Qt::Key_0, Qt::AltModifier, 0},
+        {"Alt+B", Qt::Key_B, Qt::AltModifier, 0},
+        {"Alt+F", Qt::Key_F, Qt::AltModifier, 0},
+        {"Alt+Shift+C", Qt::Key_C, Qt::AltModifier | Qt::ShiftModifier, 0},
+        {"Ctrl+Alt+D", Qt::Key_D, Qt::AltModifier | Qt::ControlModifier, 0},
+        {"Alt+keypad 5", Qt::Key_5, Qt::AltModifier | Qt::KeypadModifier, 0},
+        {"Alt+A, the button's mnemonic", Qt::Key_A, Qt::AltModifier, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_address->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), m_address->Edit());
+        Prime(m_address, QStringLiteral("001010"));
+        applied = 0;
+        QSignalSpy spy(m_address, &CHexField::Notify);
+        const int before = m_beeps;
+        QTest::keyClick(m_address->Edit(), c.key, c.mods);
+        EXPECT_EQ(m_address->Edit()->text(), QStringLiteral("001010"));
+        EXPECT_EQ(m_beeps, before);
+        // A mnemonic presses its button visibly, which takes a moment.
+        if (c.applied > 0) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return applied == c.applied; }, 5000));
+        }
+        EXPECT_EQ(applied, c.applied);
+        EXPECT_EQ(
+            std::count_if(spy.begin(), spy.end(),
+                          [](const QList<QVariant>& n) { return n.at(1).toInt() == EN_CHANGE; }),
+            0);
+        // Typing goes on as before.
+        QTest::keyClick(m_address->Edit(), Qt::Key_1);
+        EXPECT_EQ(m_address->Edit()->text(), QStringLiteral("0010101"));
+    }
+}
+
+// X's middle-click paste shows the selection in upper case, as every other paste.
+TEST_F(HexFieldTest, MiddleClickPastesTheSelectionInUpperCase) {
+    struct Case {
+        const char* name;
+        std::optional<QString> selection; // nullopt: the platform has none
+        const char* shown;
+        int changes;
+    };
+    const Case cases[] = {
+        {"selection", QStringLiteral("def"), "12DEF", 1},
+        {"empty selection", QString(), "12", 0},
+        {"no selection on this platform", std::nullopt, "12", 0},
+    };
+    m_dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHexFieldEdit::SetSelectionSource([&] { return c.selection; });
+        Prime(m_address, QStringLiteral("12"));
+        QSignalSpy spy(m_address, &CHexField::Notify);
+        CHexFieldEdit* edit = m_address->Edit();
+        // Right of the text: the press puts the caret at its end.
+        QTest::mouseClick(edit, Qt::MiddleButton, {},
+                          QPoint(edit->width() - 2, edit->height() / 2));
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.shown));
+        const auto changes = std::count_if(spy.begin(), spy.end(), [](const QList<QVariant>& n) {
+            return n.at(1).toInt() == EN_CHANGE;
+        });
+        EXPECT_EQ(changes, c.changes);
+    }
+    CHexFieldEdit::SetSelectionSource({});
 }
 
 TEST_F(HexFieldTest, EditingKeysPassTheFilter) {

@@ -1,13 +1,14 @@
 #include "controls/link_static.h"
 
 #include "platform/message_box.h"
+#include "tests/controls/fake_desktop.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
-#include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -18,9 +19,24 @@ namespace {
 
 const QString kUrl = QStringLiteral("http://www.example.com/tintara/");
 
+constexpr int kWaitMs = 10000; // bound of every wait for an opener
+
+// Waits, within the bound, until the label has judged as many clicks.
+bool WaitForOpens(QSignalSpy& spy, int count) {
+    return QTest::qWaitFor([&] { return spy.count() >= count; }, kWaitMs);
+}
+
+QList<QStringList> ArgsOf(const QList<CFakeDesktop::Call>& calls) {
+    QList<QStringList> args;
+    for (const CFakeDesktop::Call& call : calls)
+        args.append(call.args);
+    return args;
+}
+
 class LinkStaticTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(m_desktop.IsValid());
         m_dialog = std::make_unique<QWidget>();
         m_dialog->resize(400, 200);
         m_oldBeep = SetBeepHandler([this](UINT type) { m_beeps.push_back(type); });
@@ -54,6 +70,7 @@ protected:
         QApplication::sendEvent(link, &move);
     }
 
+    CFakeDesktop m_desktop; // outlives the labels
     std::unique_ptr<QWidget> m_dialog;
     BeepHandler m_oldBeep;
     MessageBoxPresenter m_oldPresenter;
@@ -112,39 +129,102 @@ TEST(LinkFallbackCommand, ReadsExecFromTheDesktopEntryGroup) {
     EXPECT_FALSE(noCommand.isNull());
 }
 
-TEST(LinkOpenTarget, MapsEveryFailureToItsCode) {
+// Against a stand-in xdg-open, xdg-mime and applications folder.
+class LinkOpenTargetTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_desktop.IsValid()); }
+    void TearDown() override { CLinkStatic::SetOpener({}); }
+
+    // Runs OpenTarget to its verdict; nullopt when none came within the bound.
+    static std::optional<int> Open(CLinkStatic& link, const QString& url, int* calls = nullptr) {
+        std::optional<int> code;
+        int done = 0;
+        link.OpenTarget(url, SW_SHOW, [&](int c) {
+            code = c;
+            ++done;
+        });
+        (void)QTest::qWaitFor([&] { return code.has_value(); }, kWaitMs);
+        if (calls)
+            *calls = done;
+        return code;
+    }
+
+    CFakeDesktop m_desktop;
+};
+
+TEST_F(LinkOpenTargetTest, MapsEveryFailureToItsCode) {
+    using Opener = CFakeDesktop::Opener;
     struct Case {
         const char* name;
-        bool urlOpens;
+        Opener opener;
+        int exitCode;
         std::optional<QString> exec; // nullopt: no default handler
         bool starts;
         int code;
         QStringList started; // program then arguments; empty when nothing starts
     };
-    const QString url = QStringLiteral("http://example.com/");
+    const QString url = QStringLiteral("http://example.com/a b?x=1&y=\"2\"");
+    const QString sent = QStringLiteral("http://example.com/a%20b?x=1&y=%222%22");
     const Case cases[] = {
-        {"desktop opens it", true, QStringLiteral("web %u"), true, CLinkStatic::kOpenedCode, {}},
-        {"no handler", false, std::nullopt, true, CLinkStatic::kErrorNoAssociation, {}},
+        {"opener exits cleanly",
+         Opener::Exits,
+         0,
+         QStringLiteral("web %u"),
+         true,
+         CLinkStatic::kOpenedCode,
+         {}},
+        {"opener fails, no handler",
+         Opener::Exits,
+         3,
+         std::nullopt,
+         true,
+         CLinkStatic::kErrorNoAssociation,
+         {}},
+        {"no opener, no handler",
+         Opener::None,
+         0,
+         std::nullopt,
+         true,
+         CLinkStatic::kErrorNoAssociation,
+         {}},
+        {"opener cannot start, no handler",
+         Opener::CannotStart,
+         0,
+         std::nullopt,
+         true,
+         CLinkStatic::kErrorNoAssociation,
+         {}},
         {"handler without command",
-         false,
+         Opener::Exits,
+         4,
          QStringLiteral(""),
          true,
          CLinkStatic::kErrorAssocIncomplete,
          {}},
         {"unusable command",
-         false,
+         Opener::Exits,
+         1,
          QStringLiteral("\"web %u"),
          true,
          CLinkStatic::kErrorAssocIncomplete,
          {}},
         {"program missing",
-         false,
+         Opener::None,
+         0,
          QStringLiteral("web -x %u"),
          false,
          CLinkStatic::kErrorFileNotFound,
          {"web", "-x", url}},
-        {"fallback starts",
-         false,
+        {"fallback starts after the opener failed",
+         Opener::Exits,
+         3,
+         QStringLiteral("web -x %u"),
+         true,
+         CLinkStatic::kOpenedCode,
+         {"web", "-x", url}},
+        {"fallback starts without an opener",
+         Opener::None,
+         0,
          QStringLiteral("web -x %u"),
          true,
          CLinkStatic::kOpenedCode,
@@ -152,12 +232,10 @@ TEST(LinkOpenTarget, MapsEveryFailureToItsCode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        QFile::remove(m_desktop.FilePath(QStringLiteral("calls")));
+        ASSERT_TRUE(m_desktop.SetOpener(c.opener, c.exitCode));
         QStringList started;
         CLinkStatic::SetOpener({
-            [&](const QString& u) {
-                EXPECT_EQ(u, url);
-                return c.urlOpens;
-            },
             [&] { return c.exec ? *c.exec : QString(); },
             [&](const QString& program, const QStringList& args) {
                 started = QStringList{program} + args;
@@ -165,64 +243,72 @@ TEST(LinkOpenTarget, MapsEveryFailureToItsCode) {
             },
         });
         CLinkStatic link;
-        const int code = link.OpenTarget(url, SW_SHOW);
-        EXPECT_EQ(code, c.code);
-        EXPECT_EQ(code > 32, c.code == CLinkStatic::kOpenedCode);
+        int calls = 0;
+        const std::optional<int> code = Open(link, url, &calls);
+        ASSERT_TRUE(code.has_value());
+        EXPECT_EQ(*code, c.code);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(*code > 32, c.code == CLinkStatic::kOpenedCode);
         EXPECT_EQ(started, c.started);
+        // The opener gets the URL as its one argument, never through a shell.
+        const bool runs = c.opener == Opener::Exits;
+        EXPECT_EQ(ArgsOf(m_desktop.Calls()),
+                  runs ? QList<QStringList>{{sent}} : QList<QStringList>{});
     }
-    CLinkStatic::SetOpener({});
+}
+
+// Nothing waits for the opener: its exit, whenever it comes, decides.
+TEST_F(LinkOpenTargetTest, ReturnsAtOnceAndJudgesTheOpenerByItsExit) {
+    ASSERT_TRUE(m_desktop.SetOpener(CFakeDesktop::Opener::WaitsForAnswer));
+    CLinkStatic::SetOpener({[] { return QString(); }, {}});
+    struct Case {
+        int exitCode;
+        int code;
+    };
+    const Case cases[] = {{0, CLinkStatic::kOpenedCode}, {3, CLinkStatic::kErrorNoAssociation}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        CLinkStatic link;
+        link.SetOpenGracePeriod(60 * kWaitMs); // only the exit can decide here
+        std::optional<int> code;
+        const qsizetype before = m_desktop.Calls().size();
+        link.OpenTarget(QStringLiteral("http://example.com/"), SW_SHOW, [&](int r) { code = r; });
+        EXPECT_FALSE(code.has_value());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_desktop.Calls().size() > before; }, kWaitMs));
+        const qint64 pid = m_desktop.Calls().constLast().pid;
+        EXPECT_FALSE(code.has_value());
+        EXPECT_TRUE(m_desktop.IsRunning(pid));
+        ASSERT_TRUE(m_desktop.Answer(c.exitCode));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return code.has_value(); }, kWaitMs));
+        EXPECT_EQ(*code, c.code);
+    }
+}
+
+// Some openers run the browser in the foreground and end only with it.
+TEST_F(LinkOpenTargetTest, AnOpenerStillRunningAfterTheGracePeriodHasOpenedThePage) {
+    ASSERT_TRUE(m_desktop.SetOpener(CFakeDesktop::Opener::WaitsForAnswer));
+    CLinkStatic::SetOpener({[] { return QString(); }, {}});
+    CLinkStatic link;
+    link.SetOpenGracePeriod(50);
+    int calls = 0;
+    EXPECT_EQ(Open(link, QStringLiteral("http://example.com/"), &calls), CLinkStatic::kOpenedCode);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_desktop.Calls().size() == 1; }, kWaitMs));
+    const qint64 pid = m_desktop.Calls().constFirst().pid;
+    EXPECT_TRUE(m_desktop.IsRunning(pid)) << "the program does not end its opener";
+
+    // Its later end, even a failing one, changes nothing: the verdict came once.
+    ASSERT_TRUE(m_desktop.Answer(3));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_desktop.IsRunning(pid); }, kWaitMs));
+    EXPECT_EQ(calls, 1);
 }
 
 // The desktop's own lookup, against a stand-in xdg-mime and applications folder.
-class LinkDesktopHandlerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        m_savedPath = qgetenv("PATH");
-        m_savedDataHome = qgetenv("XDG_DATA_HOME");
-        m_savedDataDirs = qgetenv("XDG_DATA_DIRS");
-        QDir(m_dir.path()).mkpath(QStringLiteral("bin"));
-        QDir(m_dir.path()).mkpath(QStringLiteral("data/applications"));
-        // Only the stand-in: a system xdg-mime must not answer instead.
-        qputenv("PATH", QFile::encodeName(m_dir.filePath(QStringLiteral("bin"))));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(m_dir.filePath(QStringLiteral("none"))));
-    }
-    void TearDown() override {
-        qputenv("PATH", m_savedPath);
-        qputenv("XDG_DATA_HOME", m_savedDataHome);
-        qputenv("XDG_DATA_DIRS", m_savedDataDirs);
-        CLinkStatic::SetOpener({});
-    }
-
-    void WriteFile(const QString& relative, const QByteArray& contents, bool executable = false) {
-        QFile file(m_dir.filePath(relative));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(contents);
-        file.close();
-        if (executable)
-            file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-    }
-    // xdg-mime that names this handler for text/html and nothing else.
-    void DefaultHandlerIs(const QByteArray& name) {
-        WriteFile(QStringLiteral("bin/xdg-mime"),
-                  "#!/bin/sh\n"
-                  "[ \"$1 $2 $3\" = \"query default text/html\" ] || exit 1\n"
-                  "echo '" +
-                      name + "'\n",
-                  true);
-    }
-
-    QTemporaryDir m_dir;
-    QByteArray m_savedPath;
-    QByteArray m_savedDataHome;
-    QByteArray m_savedDataDirs;
-};
-
-TEST_F(LinkDesktopHandlerTest, FallsBackToTheDefaultHtmlHandler) {
-    WriteFile(QStringLiteral("data/applications/web-browser.desktop"),
-              "[Desktop Entry]\nType=Application\nName=Web\nExec=\"/opt/web browser/web\" -n %U\n");
-    WriteFile(QStringLiteral("data/applications/broken.desktop"), "[Desktop Entry]\nName=Broken\n");
+TEST_F(LinkOpenTargetTest, FallsBackToTheDefaultHtmlHandler) {
+    ASSERT_TRUE(m_desktop.WriteFile(
+        QStringLiteral("data/applications/web-browser.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Web\nExec=\"/opt/web browser/web\" -n %U\n"));
+    ASSERT_TRUE(m_desktop.WriteFile(QStringLiteral("data/applications/broken.desktop"),
+                                    "[Desktop Entry]\nName=Broken\n"));
     struct Case {
         const char* name;
         QByteArray handler; // empty: no xdg-mime at all
@@ -243,20 +329,21 @@ TEST_F(LinkDesktopHandlerTest, FallsBackToTheDefaultHtmlHandler) {
          {}},
         {"no xdg-mime", "", CLinkStatic::kErrorNoAssociation, {}},
     };
+    // The desktop's opener fails, so the handler is asked.
+    ASSERT_TRUE(m_desktop.SetOpener(CFakeDesktop::Opener::Exits, 3));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(m_dir.filePath(QStringLiteral("bin/xdg-mime")));
-        if (!c.handler.isEmpty())
-            DefaultHandlerIs(c.handler);
+        m_desktop.NoDefaultHandler();
+        if (!c.handler.isEmpty()) {
+            ASSERT_TRUE(m_desktop.DefaultHandlerIs(c.handler));
+        }
         QStringList started;
-        CLinkStatic::SetOpener({[](const QString&) { return false; },
-                                {},
-                                [&](const QString& program, const QStringList& args) {
+        CLinkStatic::SetOpener({{}, [&](const QString& program, const QStringList& args) {
                                     started = QStringList{program} + args;
                                     return true;
                                 }});
         CLinkStatic link;
-        EXPECT_EQ(link.OpenTarget(url, SW_SHOW), c.code);
+        EXPECT_EQ(Open(link, url), c.code);
         EXPECT_EQ(started, c.started);
     }
 }
@@ -355,21 +442,18 @@ TEST_F(LinkStaticTest, FitsItselfToItsText) {
 }
 
 TEST_F(LinkStaticTest, SuccessfulClickTurnsVisitedWithoutABox) {
-    QStringList opened;
-    CLinkStatic::SetOpener({[&](const QString& url) {
-                                opened.append(url);
-                                return true;
-                            },
-                            {},
-                            {}});
+    ASSERT_TRUE(m_desktop.SetOpener(CFakeDesktop::Opener::Exits, 0));
     CLinkStatic* link = MakeLink(kUrl, QRect(10, 10, 50, 20));
+    QSignalSpy finished(link, &CLinkStatic::OpenFinished);
     m_dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
 
     QTest::mouseClick(link, Qt::RightButton, {}, QPoint(2, 2));
-    EXPECT_TRUE(opened.isEmpty());
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, 2));
-    EXPECT_EQ(opened, QStringList{kUrl});
+    EXPECT_FALSE(link->IsOpened()) << "visited only once the opener has said so";
+    ASSERT_TRUE(WaitForOpens(finished, 1));
+    EXPECT_EQ(finished.at(0).at(0).toInt(), CLinkStatic::kOpenedCode);
+    EXPECT_EQ(ArgsOf(m_desktop.Calls()), QList<QStringList>{{kUrl}});
     EXPECT_TRUE(link->IsOpened());
     EXPECT_FALSE(link->IsHover());
     EXPECT_EQ(link->CurrentTextColor(), QColor(85, 26, 139));
@@ -386,21 +470,19 @@ TEST_F(LinkStaticTest, SuccessfulClickTurnsVisitedWithoutABox) {
 }
 
 TEST_F(LinkStaticTest, FailedClickBeepsAndShowsTheBox) {
-    int calls = 0;
-    bool succeed = true;
-    CLinkStatic::SetOpener({[&](const QString&) {
-                                ++calls;
-                                return succeed;
-                            },
-                            [] { return QString(); },
-                            {}});
+    ASSERT_TRUE(m_desktop.SetOpener(CFakeDesktop::Opener::Exits, 0));
     CLinkStatic* link = MakeLink(kUrl, QRect(10, 10, 50, 20));
+    QSignalSpy finished(link, &CLinkStatic::OpenFinished);
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, 2));
+    ASSERT_TRUE(WaitForOpens(finished, 1));
     ASSERT_TRUE(link->IsOpened());
 
-    succeed = false;
+    // xdg-open's "no method available"; the stand-in desktop has no handler for
+    // web pages either.
+    ASSERT_TRUE(m_desktop.SetOpener(CFakeDesktop::Opener::Exits, 3));
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, 2));
-    EXPECT_EQ(calls, 2);
+    ASSERT_TRUE(WaitForOpens(finished, 2));
+    EXPECT_EQ(m_desktop.Calls().size(), 2);
     EXPECT_FALSE(link->IsOpened());
     EXPECT_EQ(link->CurrentTextColor(), QColor(0, 0, 238));
     EXPECT_EQ(m_beeps, std::vector<UINT>{MB_ICONEXCLAMATION});
@@ -409,9 +491,35 @@ TEST_F(LinkStaticTest, FailedClickBeepsAndShowsTheBox) {
                                          "associated\nwith the given filename extension."));
     EXPECT_EQ(m_boxTypes[0], MB_ICONEXCLAMATION | MB_OK);
 
-    // A release outside the label is no click.
+    // A release outside the label is no click. Without an opener an attempt would
+    // be judged at once.
+    ASSERT_TRUE(m_desktop.SetOpener(CFakeDesktop::Opener::None));
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(-3, 2));
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(finished.count(), 2);
+    EXPECT_EQ(m_boxes.size(), 1u);
+}
+
+// The widget sees a double click as press, release, double-click press, release.
+TEST_F(LinkStaticTest, ADoubleClickOpensOnce) {
+    // No opener and a handler that starts at once: every attempt is judged inside
+    // the click that made it.
+    int starts = 0;
+    CLinkStatic::SetOpener({[] { return QStringLiteral("web %u"); },
+                            [&](const QString&, const QStringList&) { return ++starts, true; }});
+    CLinkStatic* link = MakeLink(kUrl, QRect(10, 10, 50, 20));
+    QSignalSpy finished(link, &CLinkStatic::OpenFinished);
+    const QPoint at(2, 2);
+    QTest::mouseClick(link, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(link, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(link, Qt::LeftButton, {}, at);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_TRUE(link->IsOpened());
+
+    // The next click sequence opens again.
+    QTest::mouseClick(link, Qt::LeftButton, {}, at);
+    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(finished.count(), 2);
 }
 
 TEST_F(LinkStaticTest, HoverEntersOnMoveAndLeavesAtATimerTick) {
@@ -453,14 +561,16 @@ TEST_F(LinkStaticTest, HoverEntersOnMoveAndLeavesAtATimerTick) {
 }
 
 TEST_F(LinkStaticTest, ClickWhileHoveringShowsVisitedUntilThePointerMoves) {
-    CLinkStatic::SetOpener({[](const QString&) { return true; }, {}, {}});
+    ASSERT_TRUE(m_desktop.SetOpener(CFakeDesktop::Opener::Exits, 0));
     CLinkStatic* link = MakeLink(kUrl, QRect(10, 10, 50, 20));
+    QSignalSpy finished(link, &CLinkStatic::OpenFinished);
     QPoint pointer = link->mapToGlobal(QPoint(3, 3));
     link->SetCursorPosSource([&] { return pointer; });
     m_dialog->show();
 
     MoveOver(link, QPoint(3, 3));
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(3, 3));
+    ASSERT_TRUE(WaitForOpens(finished, 1));
     EXPECT_EQ(link->CurrentTextColor(), QColor(85, 26, 139));
     EXPECT_TRUE(link->font().underline());
     EXPECT_TRUE(link->IsHoverTimerActive());

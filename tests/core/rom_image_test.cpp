@@ -39,6 +39,35 @@ Bytes Held(const RomImage& image) {
     return image.HasBytes() ? Bytes(image.Data(), image.Data() + image.Length()) : Bytes{};
 }
 
+// Ends the test program if an open hangs (on a FIFO without a writer or a reader),
+// rather than letting the test wait for ever.
+class CHangGuard {
+public:
+    explicit CHangGuard(unsigned seconds = 20) { ::alarm(seconds); }
+    ~CHangGuard() { ::alarm(0); }
+    CHangGuard(const CHangGuard&) = delete;
+    CHangGuard& operator=(const CHangGuard&) = delete;
+};
+
+void MakeFifo(const std::string& path) {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+}
+
+void SetMode(const std::string& path, fs::perms mode) {
+    fs::permissions(path, mode, fs::perm_options::replace);
+}
+
+// Mends a save broken by taking the file away: a regular file of 8 KiB is there again.
+std::function<void()> PutBackAFile(const std::string& path) {
+    return [path] {
+        fs::remove(path);
+        std::ofstream(path, std::ios::binary) << std::string(8192, 'x');
+    };
+}
+
+const fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+const fs::perms kReadWrite = kReadOnly | fs::perms::owner_write;
+
 class RomImageTest : public testing::Test {
 public:
     void SetUp() override {
@@ -108,6 +137,21 @@ TEST_F(RomImageTest, LoadHoldsTheWholeFile) {
     }
 }
 
+// The editor opens what the link points at, and a save writes through it.
+TEST_F(RomImageTest, SymlinkToARegularFileLoadsAndSavesThroughTheLink) {
+    const std::string target = Write("target.sfc", Pattern(64));
+    const std::string link = PathOf("link.sfc");
+    fs::create_symlink(target, link);
+    RomImage image;
+    ASSERT_TRUE(image.Load(link));
+    EXPECT_EQ(image.Path(), link);
+    EXPECT_EQ(Held(image), Pattern(64));
+    image.WriteWord(10, 0xABCD);
+    ASSERT_TRUE(image.Save());
+    EXPECT_TRUE(fs::is_symlink(link)) << "written through, not replaced";
+    EXPECT_EQ(Read(target), Held(image));
+}
+
 // Each failing load follows a good one: the earlier image is gone, the path stays.
 TEST_F(RomImageTest, FailedLoadHoldsNothingAndKeepsTheEarlierPath) {
     struct Case {
@@ -127,6 +171,27 @@ TEST_F(RomImageTest, FailedLoadHoldsNothingAndKeepsTheEarlierPath) {
              t.LockElsewhere(path);
              return path;
          }},
+        {"FIFO",
+         [](RomImageTest& t) {
+             MakeFifo(t.PathOf("pipe.sfc"));
+             return t.PathOf("pipe.sfc");
+         }},
+        {"symlink to a FIFO",
+         [](RomImageTest& t) {
+             MakeFifo(t.PathOf("pipe"));
+             fs::create_symlink(t.PathOf("pipe"), t.PathOf("pipe-link.sfc"));
+             return t.PathOf("pipe-link.sfc");
+         }},
+        {"/dev/null", [](RomImageTest&) { return std::string("/dev/null"); }},
+        {"/dev/zero", [](RomImageTest&) { return std::string("/dev/zero"); }},
+        // Writable, so that only its being a kernel file can refuse it.
+        {"/proc file", [](RomImageTest&) { return std::string("/proc/self/oom_score_adj"); }},
+        {"no write permission bit (mode 0444), even for root",
+         [](RomImageTest& t) {
+             const std::string path = t.Write("ro.sfc", Pattern(16));
+             SetMode(path, kReadOnly);
+             return path;
+         }},
         {"too large for a 32-bit length",
          [](RomImageTest& t) {
              // Sparse, so it costs no disk space.
@@ -135,6 +200,7 @@ TEST_F(RomImageTest, FailedLoadHoldsNothingAndKeepsTheEarlierPath) {
              return path;
          }},
     };
+    const CHangGuard guard;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string good = Write("good.sfc", Pattern(32));
@@ -339,12 +405,23 @@ TEST_F(RomImageTest, FailedSaveKeepsBytesAndPathAndALaterSaveLeavesTheFlagClear)
         {"file deleted",
          [](RomImageTest&, const std::string& path) -> std::function<void()> {
              fs::remove(path);
-             return [path] { std::ofstream(path, std::ios::binary) << std::string(8192, 'x'); };
+             return PutBackAFile(path);
          }},
         {"file locked by another editor",
          [](RomImageTest& t, const std::string& path) -> std::function<void()> {
              t.LockElsewhere(path);
              return [&t] { t.UnlockAll(); };
+         }},
+        {"file replaced by a FIFO",
+         [](RomImageTest&, const std::string& path) -> std::function<void()> {
+             fs::remove(path);
+             MakeFifo(path);
+             return PutBackAFile(path);
+         }},
+        {"no write permission bit left (mode 0444), even for root",
+         [](RomImageTest&, const std::string& path) -> std::function<void()> {
+             SetMode(path, kReadOnly);
+             return [path] { SetMode(path, kReadWrite); };
          }},
         {"write cut short",
          [](RomImageTest&, const std::string&) -> std::function<void()> {
@@ -353,6 +430,7 @@ TEST_F(RomImageTest, FailedSaveKeepsBytesAndPathAndALaterSaveLeavesTheFlagClear)
              return [limit]() mutable { limit.reset(); };
          }},
     };
+    const CHangGuard guard;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = Write("rom.sfc", Pattern(8192));

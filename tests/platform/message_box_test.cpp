@@ -45,6 +45,25 @@ TEST_F(MessageBoxTest, CaptionIsTheExecutableNameWithoutExtension) {
     EXPECT_EQ(m_shown[0].type, MB_OK);
 }
 
+// The application names itself as its title bar shows it. Qt's names stay as they
+// were: a display name would be appended to every window title.
+TEST_F(MessageBoxTest, CaptionIsTheNameTheApplicationGaveItself) {
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    const QString appName = QCoreApplication::applicationName();
+
+    AfxSetAppName(QStringLiteral("Tintara"));
+    EXPECT_EQ(AfxGetAppName(), QStringLiteral("Tintara"));
+    AfxMessageBox(QStringLiteral("Could not open file for writing."));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), displayName);
+    EXPECT_EQ(QCoreApplication::applicationName(), appName);
+
+    AfxSetAppName(QString());
+    AfxMessageBox(QStringLiteral("Could not open file for reading."));
+    ASSERT_EQ(m_shown.size(), 2u);
+    EXPECT_EQ(m_shown[0].caption, QStringLiteral("Tintara"));
+    EXPECT_EQ(m_shown[1].caption, QStringLiteral("tintara_platform_tests"));
+}
+
 TEST_F(MessageBoxTest, ParentIsTheActiveWindowAndTypeIsPassedOn) {
     QWidget window;
     window.show();
