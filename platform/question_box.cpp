@@ -1,13 +1,12 @@
 #include "platform/question_box.h"
 
+#include "platform/message_box.h"
+
 #include <QAbstractButton>
 
 #include <utility>
 
 namespace {
-
-// The name the title bar shows.
-const char kCaption[] = "Tintara";
 
 QuestionPresenter& Presenter() {
     static QuestionPresenter presenter;
@@ -39,7 +38,8 @@ QMessageBox::StandardButton ShowModalQuestion(QWidget* parent, const QString& ca
 } // namespace
 
 QMessageBox::StandardButton AskQuestion(QWidget* parent, const CQuestion& question) {
-    const QString caption = QString::fromLatin1(kCaption);
+    // The same caption as every other box of the program.
+    const QString caption = AfxGetAppName();
     const QuestionPresenter& presenter = Presenter();
     return presenter ? presenter(parent, caption, question)
                      : ShowModalQuestion(parent, caption, question);

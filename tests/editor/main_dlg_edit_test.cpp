@@ -28,7 +28,7 @@ protected:
             EXPECT_EQ(q.buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
             EXPECT_EQ(q.defaultButton, QMessageBox::Save);
             EXPECT_EQ(q.escapeButton, QMessageBox::Cancel);
-            EXPECT_EQ(caption, QStringLiteral("Tintara"));
+            EXPECT_EQ(caption, AfxGetAppName()) << "captioned as every box";
             EXPECT_EQ(parent, &Dlg());
             return m_answer;
         });
