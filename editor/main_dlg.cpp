@@ -157,6 +157,9 @@ const CMainDlg::CommandEntry CMainDlg::kCommandMap[] = {
     {ID_EDIT_COPY_COLOUR, &CMainDlg::OnEditCopyColour},
     {ID_EDIT_COPY_16, &CMainDlg::OnEditCopy16},
     {ID_EDIT_PASTE_COLOURS, &CMainDlg::OnEditPasteColours},
+    {ID_PALETTE_FIND, &CMainDlg::OnPaletteFind},
+    {ID_PALETTE_IMPORT, &CMainDlg::OnPaletteImport},
+    {ID_PALETTE_EXPORT, &CMainDlg::OnPaletteExport},
 };
 
 CMainDlg::FileChooser CMainDlg::SetFileChooser(FileChooser chooser) {
@@ -410,6 +413,7 @@ void CMainDlg::EnableControls(BOOL bEnable) {
             control->setEnabled(bEnable != 0);
         }
     }
+    emit DataControlsEnabled(bEnable != 0);
 }
 
 void CMainDlg::LoadFile(QString path) {

@@ -17,6 +17,7 @@
 #include <QFileSystemWatcher>
 #include <QIcon>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUndoStack>
@@ -26,6 +27,7 @@
 #include <functional>
 #include <vector>
 
+class CFindPaletteDlg;
 class CHitListView;
 class CSpinButtonCtrl;
 class CToolBarCtrl;
@@ -35,6 +37,7 @@ class QMenu;
 class QMenuBar;
 class QRadioButton;
 class QSlider;
+struct PaletteQuery;
 
 class CMainDlg : public QDialog, public CCmdTarget {
     Q_OBJECT
@@ -87,6 +90,16 @@ public:
     void OnUpdateEditRedo(CCmdUI* pCmdUI);
     void OnUpdateEditData(CCmdUI* pCmdUI);
 
+    // Palette menu: whole palettes found by their colours, read from files and
+    // indexed images, and written to files
+    void OnPaletteFind();
+    void OnPaletteImport();
+    void OnPaletteExport();
+    // Finds the palette and fills the results list, opening the search pane.
+    void RunPaletteSearch(const PaletteQuery& query);
+    // The Find Palette window once it has been opened; it stays for the dialog's life.
+    CFindPaletteDlg* FindPaletteDialog() const;
+
     // Colour editing and address navigation
     void OnChangeAddress();
     void OnChangeRawColor();
@@ -128,6 +141,8 @@ public:
 signals:
     // A look at the file on disk has finished, whatever it found.
     void DiskFileChecked();
+    // The data controls were switched on or off (EnableControls).
+    void DataControlsEnabled(bool enabled);
 
 public:
     // Menu and toolbar commands: runs the handler of id; false when there is none.
@@ -193,6 +208,9 @@ private:
     bool MayOverwriteDiskFile();
     DWORD& SearchOpenFlag();
 
+    // Writes count words from address to a palette file the user chooses.
+    void ExportPalette(std::uint32_t address, int count);
+
     void OnChangeComponent(int id, QSlider* pSlider);
     void ShowComponents(Bgr555 w);
     std::uint32_t LastWordAddress() const { return m_image.Length() - 2; }
@@ -236,4 +254,5 @@ private:
     QMenuBar* m_pMenuBar = nullptr;
     QWidget* m_pClient = nullptr;
     DWORD m_dwSearchOpenNoHost = 0; // used only when no application is registered
+    QPointer<CFindPaletteDlg> m_pFindPalette;
 };

@@ -29,7 +29,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The keys of the Edit menu, which win over the fields' own undo and redo.
+// The keys of the Edit and Palette menus, which win over the fields' own undo and redo.
 const QKeySequence& UndoKey() {
     static const QKeySequence key(Qt::CTRL | Qt::Key_Z);
     return key;
@@ -50,11 +50,15 @@ const QKeySequence& PasteColoursKey() {
     static const QKeySequence key(Qt::CTRL | Qt::SHIFT | Qt::Key_V);
     return key;
 }
+const QKeySequence& FindPaletteKey() {
+    static const QKeySequence key(Qt::CTRL | Qt::Key_F);
+    return key;
+}
 
-bool IsEditMenuKey(const QKeyEvent* event) {
+bool IsMenuKey(const QKeyEvent* event) {
     const QKeySequence pressed(event->keyCombination());
-    for (const QKeySequence* key :
-         {&UndoKey(), &RedoKey(), &RedoKey2(), &CopyColourKey(), &PasteColoursKey()}) {
+    for (const QKeySequence* key : {&UndoKey(), &RedoKey(), &RedoKey2(), &CopyColourKey(),
+                                    &PasteColoursKey(), &FindPaletteKey()}) {
         if (pressed == *key) {
             return true;
         }
@@ -94,9 +98,10 @@ void CMainDlg::ConnectEditing() {
         const QKeySequence& key;
         UINT id;
     };
-    for (const Key& k : {Key{UndoKey(), ID_EDIT_UNDO}, Key{RedoKey(), ID_EDIT_REDO},
-                         Key{RedoKey2(), ID_EDIT_REDO}, Key{CopyColourKey(), ID_EDIT_COPY_COLOUR},
-                         Key{PasteColoursKey(), ID_EDIT_PASTE_COLOURS}}) {
+    for (const Key& k :
+         {Key{UndoKey(), ID_EDIT_UNDO}, Key{RedoKey(), ID_EDIT_REDO}, Key{RedoKey2(), ID_EDIT_REDO},
+          Key{CopyColourKey(), ID_EDIT_COPY_COLOUR}, Key{PasteColoursKey(), ID_EDIT_PASTE_COLOURS},
+          Key{FindPaletteKey(), ID_PALETTE_FIND}}) {
         auto* shortcut = new QShortcut(k.key, this);
         const UINT id = k.id;
         // The keys do what the items do, in the states in which the menu offers them.
@@ -114,8 +119,8 @@ void CMainDlg::ConnectEditing() {
 
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride && qobject_cast<QLineEdit*>(watched) &&
-        IsEditMenuKey(static_cast<QKeyEvent*>(event))) {
-        // Left unaccepted, so the Edit menu's key runs instead of the field's own undo.
+        IsMenuKey(static_cast<QKeyEvent*>(event))) {
+        // Left unaccepted, so the menu's key runs instead of the field's own undo.
         return true;
     }
     if (event->type() == QEvent::KeyRelease && qobject_cast<QSlider*>(watched) &&

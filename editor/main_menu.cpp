@@ -24,6 +24,11 @@ constexpr MenuRow kMenu[] = {
     {false, "&Paste Colours\tCtrl+Shift+V", ID_EDIT_PASTE_COLOURS},
     {true, "&View", 0},
     {false, "&Search Options", ID_VIEW_SEARCH},
+    {true, "&Palette", 0},
+    {false, "&Find Palette...\tCtrl+F", ID_PALETTE_FIND},
+    {false, nullptr, 0},
+    {false, "&Import Palette...", ID_PALETTE_IMPORT},
+    {false, "&Export Palette...", ID_PALETTE_EXPORT},
     {true, "&Help", 0},
     {false, "&About Tintara...", ID_HELP_ABOUT},
 };

@@ -62,7 +62,7 @@ TEST_F(EditTest, TheMenuBarHasEditBetweenFileAndViewAndTheOthersAsBefore) {
     for (QAction* popup : Dlg().MenuBar()->actions()) {
         bar << popup->text();
     }
-    EXPECT_EQ(bar, (QStringList{"&File", "&Edit", "&View", "&Help"}));
+    EXPECT_EQ(bar, (QStringList{"&File", "&Edit", "&View", "&Palette", "&Help"}));
     struct Item {
         UINT id;
         const char* text;

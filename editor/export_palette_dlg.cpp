@@ -1,0 +1,104 @@
+#include "editor/export_palette_dlg.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMaxColours = 256;
+constexpr int kDefaultColours = 16;
+
+QString Hex6(std::uint32_t value) {
+    return QStringLiteral("%1").arg(value, 6, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+CExportPaletteDlg::CExportPaletteDlg(QWidget* parent, std::uint32_t address,
+                                     std::uint32_t imageLength)
+    : QDialog(parent), m_length(imageLength) {
+    setWindowTitle(QStringLiteral("Export Palette"));
+
+    m_address = new QLineEdit(Hex6(address), this);
+    m_address->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,8}")), m_address));
+    m_count = new QSpinBox(this);
+    m_count->setRange(1, kMaxColours);
+    m_count->setValue(kDefaultColours);
+    m_nWanted = kDefaultColours;
+    m_range = new QLabel(this);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Start &address ($):"), m_address);
+    form->addRow(QStringLiteral("&Colours (1-256):"), m_count);
+    form->addRow(QString(), m_range);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    m_ok->setText(QStringLiteral("&Export..."));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // The count the user asked for comes back when the start moves away from the
+    // image end again.
+    connect(m_count, &QSpinBox::valueChanged, this, [this](int count) {
+        if (!m_bFitting) {
+            m_nWanted = count;
+        }
+        OnChangeAddress();
+    });
+    connect(m_address, &QLineEdit::textChanged, this, &CExportPaletteDlg::OnChangeAddress);
+    OnChangeAddress();
+}
+
+std::optional<std::uint32_t> CExportPaletteDlg::Address() const {
+    bool ok = false;
+    const std::uint32_t a = m_address->text().toUInt(&ok, 16);
+    if (!ok || m_length < 2 || a > m_length - 2) {
+        return std::nullopt;
+    }
+    return a;
+}
+
+int CExportPaletteDlg::Count() const {
+    return m_count->value();
+}
+
+void CExportPaletteDlg::OnChangeAddress() {
+    const std::optional<std::uint32_t> a = Address();
+    m_ok->setEnabled(a.has_value());
+    if (!a) {
+        m_range->setText(
+            m_length < 2
+                ? QStringLiteral("The image holds no colour word.")
+                : QStringLiteral("Past the image's last word, %1.").arg(Hex6(m_length - 2)));
+        return;
+    }
+    const int left = static_cast<int>(std::min<std::uint32_t>((m_length - *a) / 2, kMaxColours));
+    if (m_count->maximum() != left || m_count->value() != std::min(m_nWanted, left)) {
+        m_bFitting = true;
+        m_count->setMaximum(left);
+        m_count->setValue(std::min(m_nWanted, left));
+        m_bFitting = false;
+    }
+    const std::uint32_t last = *a + 2 * static_cast<std::uint32_t>(m_count->value()) - 1;
+    m_range->setText(QStringLiteral("Bytes %1-%2%3")
+                         .arg(Hex6(*a), Hex6(last),
+                              left < kMaxColours && m_count->value() == left
+                                  ? QStringLiteral(", up to the image end")
+                                  : QString()));
+}

@@ -1,0 +1,255 @@
+#include "editor/find_palette_dlg.h"
+
+#include "core/colour_text.h"
+#include "core/palette_search.h"
+#include "editor/palette_io.h"
+#include "platform/message_box.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace {
+
+constexpr int kMaxColours = 256;
+constexpr int kDefaultRun = 16;
+constexpr int kMaxTolerance = 7;
+// A colours item longer than this is cut in the message that names it.
+constexpr qsizetype kShownItem = 40;
+// Pixels between the editor's frame and this window's.
+constexpr int kGap = 8;
+
+const char kNoColours[] = "Type the colours of the palette to find, or load them from a file.";
+const char kBadColour[] = "\"%1\" is not a colour. Type colours as words of up to four "
+                          "hexadecimal digits (801F, $7C00, 0x03E0) or as #RRGGBB, separated "
+                          "by blanks, commas or new lines.";
+const char kTooManyColours[] = "A palette holds 1 to 256 colours; the colours field holds %1.";
+const char kNoFile[] = "No file loaded.";
+
+struct Alignment {
+    const char* text;
+    IndexLimit limit;
+};
+constexpr Alignment kAlignments[] = {
+    {"Any offset", IndexLimit::None},
+    {"Aligned 8-colour palette (every 16 bytes)", IndexLimit::Palette8},
+    {"Aligned 16-colour palette (every 32 bytes)", IndexLimit::Palette16},
+};
+
+} // namespace
+
+CFindPaletteDlg::CFindPaletteDlg(QWidget* parent, Finder finder)
+    : QDialog(parent), m_finder(std::move(finder)) {
+    setWindowTitle(QStringLiteral("Find Palette"));
+    setModal(false);
+
+    m_colours = new QPlainTextEdit(this);
+    m_colours->setTabChangesFocus(true);
+    m_colours->setPlaceholderText(QStringLiteral("0000 7FFF 001F 03E0 ... or #FF0000 ..."));
+    // Four lines: 16 colours fit on one, a 64-colour run on four.
+    const QFontMetrics metrics(m_colours->font());
+    m_colours->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("0000 ")) * 16 + 24);
+    m_colours->setFixedHeight(metrics.lineSpacing() * 4 + 12);
+    auto* coloursLabel = new QLabel(QStringLiteral("&Colours:"), this);
+    coloursLabel->setBuddy(m_colours);
+
+    m_load = new QPushButton(QStringLiteral("&Load from File..."), this);
+    m_load->setAutoDefault(false);
+    m_fileLabel = new QLabel(QString::fromLatin1(kNoFile), this);
+    m_fileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_load);
+    fileRow->addWidget(m_fileLabel, 1);
+
+    m_first = new QSpinBox(this);
+    m_count = new QSpinBox(this);
+    for (QSpinBox* spin : {m_first, m_count}) {
+        spin->setRange(0, 0);
+        spin->setEnabled(false);
+    }
+    auto* firstLabel = new QLabel(QStringLiteral("Fi&rst colour:"), this);
+    firstLabel->setBuddy(m_first);
+    auto* countLabel = new QLabel(QStringLiteral("Cou&nt:"), this);
+    countLabel->setBuddy(m_count);
+    auto* runRow = new QHBoxLayout;
+    runRow->addWidget(firstLabel);
+    runRow->addWidget(m_first);
+    runRow->addSpacing(12);
+    runRow->addWidget(countLabel);
+    runRow->addWidget(m_count);
+    runRow->addStretch(1);
+
+    m_tolerance = new QSpinBox(this);
+    m_tolerance->setRange(0, kMaxTolerance);
+    m_tolerance->setToolTip(
+        QStringLiteral("How far each of red, green and blue (0-31) may be from the colour sought"));
+    m_alignment = new QComboBox(this);
+    for (const Alignment& a : kAlignments) {
+        m_alignment->addItem(QString::fromLatin1(a.text), static_cast<int>(a.limit));
+    }
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("&Tolerance:"), m_tolerance);
+    form->addRow(QStringLiteral("&Alignment:"), m_alignment);
+
+    m_anyFirst = new QCheckBox(QStringLiteral("An&y first colour"), this);
+    m_anyFirst->setToolTip(QStringLiteral(
+        "Colour 0 matches whatever is stored there, as a sprite's transparent colour may be"));
+
+    m_find = new QPushButton(QStringLiteral("&Find"), this);
+    m_find->setDefault(true);
+    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_find);
+    buttons->addWidget(m_close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(coloursLabel);
+    layout->addWidget(m_colours);
+    layout->addLayout(fileRow);
+    layout->addLayout(runRow);
+    layout->addLayout(form);
+    layout->addWidget(m_anyFirst);
+    layout->addSpacing(4);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(m_find, &QPushButton::clicked, this, &CFindPaletteDlg::OnFind);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_load, &QPushButton::clicked, this, &CFindPaletteDlg::OnLoadFromFile);
+    connect(m_first, &QSpinBox::valueChanged, this, [this](int first) {
+        // The run may reach the end of the file and no further.
+        const int left = static_cast<int>(m_fileColours.size()) - first;
+        m_count->setMaximum(std::max(1, std::min(left, kMaxColours)));
+        ShowFileRun();
+    });
+    connect(m_count, &QSpinBox::valueChanged, this, [this] { ShowFileRun(); });
+}
+
+void CFindPaletteDlg::SetSearchEnabled(bool enabled) {
+    m_find->setEnabled(enabled);
+}
+
+void CFindPaletteDlg::Present() {
+    if (!m_bPlaced && parentWidget() != nullptr) {
+        m_bPlaced = true;
+        // Beside the editor rather than over it, so that the results list stays in
+        // view: at its right if the screen has room, else at its left.
+        adjustSize();
+        const QWidget* editor = parentWidget()->window();
+        const QRect frame = editor->frameGeometry();
+        const QScreen* screen = editor->screen();
+        const QRect room =
+            screen != nullptr ? screen->availableGeometry() : QRect(frame.topLeft(), QSize());
+        const int width = frameGeometry().width();
+        const int height = frameGeometry().height();
+        int x = frame.right() + 1 + kGap;
+        if (x + width - 1 > room.right()) {
+            x = frame.left() - kGap - width;
+        }
+        if (x >= room.left()) {
+            const int y = std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - height));
+            move(x, y);
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+    m_colours->setFocus();
+}
+
+bool CFindPaletteDlg::ReadQuery(PaletteQuery& query) {
+    std::vector<Bgr555> colours;
+    std::string bad;
+    if (!ParseColourList(m_colours->toPlainText().toStdString(), colours, bad)) {
+        QString item = QString::fromStdString(bad);
+        if (item.size() > kShownItem) {
+            item = item.left(kShownItem) + QStringLiteral("...");
+        }
+        AfxMessageBox(QString::fromLatin1(kBadColour).arg(item), MB_OK, 0);
+        return false;
+    }
+    if (colours.empty()) {
+        AfxMessageBox(QString::fromLatin1(kNoColours), MB_OK, 0);
+        return false;
+    }
+    if (colours.size() > kMaxColours) {
+        AfxMessageBox(QString::fromLatin1(kTooManyColours).arg(colours.size()), MB_OK, 0);
+        return false;
+    }
+    query.colours = std::move(colours);
+    query.tolerance = m_tolerance->value();
+    query.anyFirst = m_anyFirst->isChecked();
+    query.align = static_cast<IndexLimit>(m_alignment->currentData().toInt());
+    return true;
+}
+
+void CFindPaletteDlg::OnFind() {
+    PaletteQuery query;
+    if (m_find->isEnabled() && ReadQuery(query) && m_finder) {
+        m_finder(query);
+    }
+}
+
+void CFindPaletteDlg::OnLoadFromFile() {
+    const QString path = ChoosePaletteToOpen(this, QStringLiteral("Load Palette"), QString());
+    if (!path.isEmpty()) {
+        LoadFile(path);
+    }
+}
+
+bool CFindPaletteDlg::LoadFile(const QString& path) {
+    std::vector<Bgr555> colours;
+    QString error;
+    QString what;
+    if (!ReadPaletteColours(path, colours, error, &what)) {
+        AfxMessageBox(error, MB_OK, 0);
+        return false;
+    }
+    m_fileColours = std::move(colours);
+    const int n = static_cast<int>(m_fileColours.size());
+    m_fileLabel->setText(QStringLiteral("%1: %2 colour%3, %4")
+                             .arg(QFileInfo(path).fileName())
+                             .arg(n)
+                             .arg(n == 1 ? QString() : QStringLiteral("s"))
+                             .arg(what));
+    {
+        const QSignalBlocker blockFirst(m_first);
+        const QSignalBlocker blockCount(m_count);
+        m_first->setRange(0, n - 1);
+        m_first->setValue(0);
+        m_count->setRange(1, std::min(n, kMaxColours));
+        m_count->setValue(std::min(n, kDefaultRun));
+    }
+    m_first->setEnabled(true);
+    m_count->setEnabled(true);
+    ShowFileRun();
+    return true;
+}
+
+void CFindPaletteDlg::ShowFileRun() {
+    const auto first = static_cast<std::size_t>(m_first->value());
+    const std::size_t end =
+        std::min(m_fileColours.size(), first + static_cast<std::size_t>(m_count->value()));
+    if (first >= end) {
+        return;
+    }
+    const std::vector<Bgr555> run(m_fileColours.begin() + static_cast<std::ptrdiff_t>(first),
+                                  m_fileColours.begin() + static_cast<std::ptrdiff_t>(end));
+    m_colours->setPlainText(QString::fromStdString(FormatColourList(run)));
+}

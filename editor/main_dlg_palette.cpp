@@ -1,0 +1,152 @@
+// The Palette menu: a whole palette found by its colours, a palette file or an
+// indexed image's colours written into the image, and a run of the image's words
+// written out as a palette file.
+#include "editor/main_dlg.h"
+
+#include "core/palette_search.h"
+#include "editor/export_palette_dlg.h"
+#include "editor/find_palette_dlg.h"
+#include "editor/palette_io.h"
+#include "platform/message_box.h"
+#include "platform/wait_cursor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The colour search's own warning: the two searches fill the same list.
+const char kSearchOutOfMemory[] = "Not enough memory to list every match.";
+const char kImportCut[] = "Imported %1 of %2 colours: the image ends at %3.";
+
+QString Hex6(std::uint32_t value) {
+    return QStringLiteral("%1").arg(value, 6, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+CFindPaletteDlg* CMainDlg::FindPaletteDialog() const {
+    return m_pFindPalette;
+}
+
+void CMainDlg::OnPaletteFind() {
+    if (!EditCommandsEnabled()) {
+        return;
+    }
+    if (!m_pFindPalette) {
+        m_pFindPalette = new CFindPaletteDlg(
+            this, [this](const PaletteQuery& query) { RunPaletteSearch(query); });
+        connect(this, &CMainDlg::DataControlsEnabled, m_pFindPalette,
+                &CFindPaletteDlg::SetSearchEnabled);
+    }
+    m_pFindPalette->SetSearchEnabled(true);
+    m_pFindPalette->Present();
+}
+
+void CMainDlg::RunPaletteSearch(const PaletteQuery& query) {
+    if (!EditCommandsEnabled()) {
+        return;
+    }
+    // The hits go to the pane's list, so the pane opens, and stays open next time,
+    // as its own button would leave it.
+    if (SearchOpenFlag() == 0) {
+        SearchOpenFlag() = 1;
+        ApplySearchPaneState(true);
+    }
+    SearchStatus status = SearchStatus::Ok;
+    {
+        CWaitCursor wait;
+        // Emptied first, so the old hits' memory is back before the new ones are taken.
+        m_resultsModel.Clear();
+        std::vector<SearchHit> hits;
+        status = FindPalette(m_image, query, hits);
+        ShowHits(std::move(hits), status);
+    }
+    if (status == SearchStatus::OutOfMemory) {
+        AfxMessageBox(QString::fromLatin1(kSearchOutOfMemory), MB_OK, 0);
+    }
+}
+
+void CMainDlg::OnPaletteImport() {
+    if (!EditCommandsEnabled()) {
+        return;
+    }
+    const QString folder =
+        QFileInfo(QFile::decodeName(QByteArray::fromStdString(m_image.Path()))).absolutePath();
+    const QString path = ChoosePaletteToOpen(this, QStringLiteral("Import Palette"), folder);
+    if (path.isEmpty()) {
+        return;
+    }
+    std::vector<Bgr555> colours;
+    QString error;
+    if (!ReadPaletteColours(path, colours, error)) {
+        AfxMessageBox(error, MB_OK, 0);
+        return;
+    }
+    // The file dialog ran the event loop: the image may have gone meanwhile.
+    if (!EditCommandsEnabled()) {
+        return;
+    }
+    const std::uint32_t a = CurrentAddress();
+    const std::size_t fit = std::min<std::size_t>(colours.size(), (m_image.Length() - a) / 2);
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t k = 0; k < fit; ++k) {
+        bytes.push_back(static_cast<std::uint8_t>(colours[k] & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(colours[k] >> 8));
+    }
+    WriteUserBytes(a, bytes, 0);
+    m_address.SetValue(a, 6);
+    if (fit < colours.size()) {
+        AfxMessageBox(QString::fromLatin1(kImportCut)
+                          .arg(fit)
+                          .arg(colours.size())
+                          .arg(Hex6(m_image.Length() - 1)),
+                      MB_OK, 0);
+    }
+}
+
+void CMainDlg::OnPaletteExport() {
+    if (!EditCommandsEnabled()) {
+        return;
+    }
+    // Window-modal and not blocking: the save dialog follows its OK.
+    auto* dlg = new CExportPaletteDlg(this, CurrentAddress(), m_image.Length());
+    connect(dlg, &QDialog::finished, dlg, &QObject::deleteLater);
+    connect(dlg, &QDialog::accepted, this, [this, dlg] {
+        if (const std::optional<std::uint32_t> address = dlg->Address()) {
+            ExportPalette(*address, dlg->Count());
+        }
+    });
+    dlg->open();
+}
+
+void CMainDlg::ExportPalette(std::uint32_t address, int count) {
+    if (!EditCommandsEnabled() || address > LastWordAddress() || count < 1) {
+        return;
+    }
+    const std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(count),
+                                                    (m_image.Length() - address) / 2);
+    std::vector<Bgr555> colours;
+    for (std::uint32_t k = 0; k < n; ++k) {
+        colours.push_back(m_image.ReadWord(address + 2 * k));
+    }
+    const QFileInfo image(QFile::decodeName(QByteArray::fromStdString(m_image.Path())));
+    const QString suggested = QDir(image.absolutePath())
+                                  .filePath(image.completeBaseName() + QLatin1Char('-') +
+                                            Hex6(address) + QStringLiteral(".pal"));
+    const std::optional<PaletteSaveTarget> target =
+        ChoosePaletteToSave(this, QStringLiteral("Export Palette"), suggested);
+    if (!target) {
+        return;
+    }
+    QString error;
+    if (!WritePaletteColours(target->path, target->format, colours, error)) {
+        AfxMessageBox(error, MB_OK, 0);
+    }
+}

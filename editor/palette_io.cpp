@@ -1,0 +1,273 @@
+#include "editor/palette_io.h"
+
+#include "platform/question_box.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QSaveFile>
+
+#include <string>
+#include <utility>
+
+namespace {
+
+constexpr qsizetype kMaxTableColours = 256;
+
+const char kImageExtensions[] = "*.png *.gif *.bmp";
+const char kNoColourTable[] = "%1 has no colour table. Only an indexed image, one with a palette "
+                              "of up to 256 colours, holds colours to read; save it as an "
+                              "indexed PNG, GIF or BMP image first.";
+const char kTooManyColours[] =
+    "%1 has %2 colours in its colour table; a palette holds at most 256.";
+const char kReplace[] = "%1 already exists.\nDo you want to replace it?";
+
+PaletteFileChooser& OpenChooser() {
+    static PaletteFileChooser chooser;
+    return chooser;
+}
+
+PaletteFileChooser& SaveChooser() {
+    static PaletteFileChooser chooser;
+    return chooser;
+}
+
+// The folder of the last palette file chosen, where the next dialog starts.
+QString& LastFolder() {
+    static QString folder;
+    return folder;
+}
+
+const PaletteFormatInfo* WritableFormatOfFilter(const QString& filter) {
+    for (const PaletteFormatInfo& info : PaletteFormats()) {
+        if (info.Writable() && filter == QString::fromLatin1(info.filter)) {
+            return &info;
+        }
+    }
+    return nullptr;
+}
+
+QString RunSaveDialog(QWidget* parent, const QString& caption, const QStringList& filters,
+                      const QString& startPath, QString* selectedFilter) {
+    QFileDialog dialog(parent, caption);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(*selectedFilter);
+    dialog.setDirectory(QFileInfo(startPath).absolutePath());
+    dialog.selectFile(QFileInfo(startPath).fileName());
+    // The dialog adds the chosen format's extension to a bare name itself, so
+    // that its own question before replacing a file asks about the right one.
+    const auto suffixFor = [](const QString& filter) {
+        const PaletteFormatInfo* info = WritableFormatOfFilter(filter);
+        return info != nullptr ? QString::fromLatin1(info->extension) : QString();
+    };
+    dialog.setDefaultSuffix(suffixFor(*selectedFilter));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, suffixFor](const QString& filter) {
+                         dialog.setDefaultSuffix(suffixFor(filter));
+                     });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().front();
+}
+
+// A message of the core's that names the path already stands alone; one about the
+// content says where in the file, and gets the file's name in front.
+QString NamedError(const QString& path, const std::string& error) {
+    const QString text = QString::fromStdString(error);
+    if (text.contains(path)) {
+        return text;
+    }
+    return QFileInfo(path).fileName() + QStringLiteral(": ") + text;
+}
+
+bool ReadColourTable(const QImage& image, const QString& path, std::vector<Bgr555>& colours,
+                     QString& error) {
+    const QList<QRgb> table = image.colorTable();
+    const QString name = QFileInfo(path).fileName();
+    if (table.isEmpty()) {
+        error = QString::fromLatin1(kNoColourTable).arg(name);
+        return false;
+    }
+    if (table.size() > kMaxTableColours) {
+        error = QString::fromLatin1(kTooManyColours).arg(name).arg(table.size());
+        return false;
+    }
+    for (const QRgb rgb : table) {
+        colours.push_back(MakeBgr555(static_cast<std::uint8_t>(qRed(rgb) >> 3),
+                                     static_cast<std::uint8_t>(qGreen(rgb) >> 3),
+                                     static_cast<std::uint8_t>(qBlue(rgb) >> 3), false));
+    }
+    return true;
+}
+
+} // namespace
+
+PaletteFileChooser SetPaletteOpenChooser(PaletteFileChooser chooser) {
+    return std::exchange(OpenChooser(), std::move(chooser));
+}
+
+PaletteFileChooser SetPaletteSaveChooser(PaletteFileChooser chooser) {
+    return std::exchange(SaveChooser(), std::move(chooser));
+}
+
+QStringList PaletteOpenFilters() {
+    QStringList patterns;
+    QStringList filters;
+    for (const PaletteFormatInfo& info : PaletteFormats()) {
+        const QString pattern = QStringLiteral("*.") + QString::fromLatin1(info.extension);
+        if (!patterns.contains(pattern)) {
+            patterns << pattern;
+        }
+        filters << QString::fromLatin1(info.filter);
+    }
+    const QString images = QString::fromLatin1(kImageExtensions);
+    filters.prepend(QStringLiteral("Palettes and indexed images (%1 %2)")
+                        .arg(patterns.join(QLatin1Char(' ')), images));
+    filters << QStringLiteral("Indexed images (%1)").arg(images) << QStringLiteral("All files (*)");
+    return filters;
+}
+
+QStringList PaletteSaveFilters() {
+    QStringList filters;
+    for (const PaletteFormatInfo& info : PaletteFormats()) {
+        if (info.Writable()) {
+            filters << QString::fromLatin1(info.filter);
+        }
+    }
+    return filters;
+}
+
+QString ChoosePaletteToOpen(QWidget* parent, const QString& caption, const QString& folder) {
+    const QStringList filters = PaletteOpenFilters();
+    QString selected = filters.front();
+    const QString start = LastFolder().isEmpty() ? folder : LastFolder();
+    const PaletteFileChooser& chooser = OpenChooser();
+    const QString path =
+        chooser ? chooser(parent, caption, filters, start, &selected)
+                : QFileDialog::getOpenFileName(parent, caption, start,
+                                               filters.join(QStringLiteral(";;")), &selected);
+    if (!path.isEmpty()) {
+        LastFolder() = QFileInfo(path).absolutePath();
+    }
+    return path;
+}
+
+std::optional<PaletteSaveTarget> ChoosePaletteToSave(QWidget* parent, const QString& caption,
+                                                     const QString& suggested) {
+    const QStringList filters = PaletteSaveFilters();
+    QString selected = filters.front();
+    if (const std::optional<PaletteFormat> format =
+            PaletteFormatFromPath(QFile::encodeName(suggested).toStdString())) {
+        selected = QString::fromLatin1(PaletteFormatInfoOf(*format).filter);
+    }
+    const QString start = LastFolder().isEmpty()
+                              ? suggested
+                              : QDir(LastFolder()).filePath(QFileInfo(suggested).fileName());
+    const PaletteFileChooser& chooser = SaveChooser();
+    QString path = chooser ? chooser(parent, caption, filters, start, &selected)
+                           : RunSaveDialog(parent, caption, filters, start, &selected);
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    LastFolder() = QFileInfo(path).absolutePath();
+    const QString suffix = QFileInfo(path).suffix();
+    if (const std::optional<PaletteFormat> typed =
+            PaletteFormatFromExtension(suffix.toStdString())) {
+        return PaletteSaveTarget{path, *typed};
+    }
+    const PaletteFormatInfo* info = WritableFormatOfFilter(selected);
+    if (info == nullptr) {
+        info = WritableFormatOfFilter(filters.front());
+    }
+    if (suffix.isEmpty()) {
+        if (!path.endsWith(QLatin1Char('.'))) {
+            path += QLatin1Char('.');
+        }
+        path += QString::fromLatin1(info->extension);
+        // The dialog asked about the name as typed, if at all: ask about this one.
+        if (QFileInfo::exists(path)) {
+            CQuestion question;
+            question.text = QString::fromLatin1(kReplace).arg(QFileInfo(path).fileName());
+            question.buttons = QMessageBox::Yes | QMessageBox::No;
+            question.defaultButton = QMessageBox::No;
+            question.escapeButton = QMessageBox::No;
+            if (AskQuestion(parent, question) != QMessageBox::Yes) {
+                return std::nullopt;
+            }
+        }
+    }
+    return PaletteSaveTarget{path, info->format};
+}
+
+bool ReadPaletteColours(const QString& path, std::vector<Bgr555>& colours, QString& error,
+                        QString* what) {
+    colours.clear();
+    error.clear();
+    // Only a regular file is offered to the image reader, which would wait on a
+    // pipe; the palette reader refuses anything else with its own message.
+    if (QFileInfo(path).isFile()) {
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
+        const QByteArray format = reader.format().toLower();
+        if (format == "png" || format == "gif" || format == "bmp") {
+            QImage image;
+            if (reader.read(&image)) {
+                if (!ReadColourTable(image, path, colours, error)) {
+                    colours.clear();
+                    return false;
+                }
+                if (what != nullptr) {
+                    *what = QString::fromLatin1(format.toUpper()) + QStringLiteral(" image");
+                }
+                return true;
+            }
+            // A bitmap is known by "BM" alone, which raw colour words may start
+            // with too: such a file is left to the palette reader.
+            if (format != "bmp") {
+                error = QStringLiteral("%1: not a readable %2 image: %3")
+                            .arg(QFileInfo(path).fileName(), QString::fromLatin1(format.toUpper()),
+                                 reader.errorString());
+                return false;
+            }
+        }
+    }
+    std::string coreError;
+    PaletteFormat detected = PaletteFormat::Raw;
+    if (!ReadPaletteFile(QFile::encodeName(path).toStdString(), colours, coreError, &detected)) {
+        error = NamedError(path, coreError);
+        return false;
+    }
+    if (what != nullptr) {
+        *what = QString::fromLatin1(PaletteFormatInfoOf(detected).label);
+    }
+    return true;
+}
+
+bool WritePaletteColours(const QString& path, PaletteFormat format,
+                         const std::vector<Bgr555>& colours, QString& error) {
+    const std::vector<std::uint8_t> bytes =
+        WritePalette(format, colours, QFileInfo(path).completeBaseName().toStdString());
+    const QString shown = QDir::toNativeSeparators(path);
+    if (bytes.empty()) {
+        error =
+            QStringLiteral("Could not write %1: a palette file holds 1 to 256 colours.").arg(shown);
+        return false;
+    }
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        const auto size = static_cast<qint64>(bytes.size());
+        if (file.write(reinterpret_cast<const char*>(bytes.data()), size) == size &&
+            file.commit()) {
+            return true;
+        }
+    }
+    // An uncommitted QSaveFile removes its temporary file: nothing half-written stays.
+    error = QStringLiteral("Could not write %1: %2").arg(shown, file.errorString());
+    return false;
+}
