@@ -86,9 +86,8 @@ QString NamedError(const QString& path, const std::string& error) {
     return QFileInfo(path).fileName() + QStringLiteral(": ") + text;
 }
 
-bool ReadColourTable(const QImage& image, const QString& path, std::vector<Bgr555>& colours,
+bool ReadColourTable(const QList<QRgb>& table, const QString& path, std::vector<Bgr555>& colours,
                      QString& error) {
-    const QList<QRgb> table = image.colorTable();
     const QString name = QFileInfo(path).fileName();
     if (table.isEmpty()) {
         error = QString::fromLatin1(kNoColourTable).arg(name);
@@ -104,6 +103,54 @@ bool ReadColourTable(const QImage& image, const QString& path, std::vector<Bgr55
                                      static_cast<std::uint8_t>(qBlue(rgb) >> 3), false));
     }
     return true;
+}
+
+// Qt decodes a GIF into true colour and keeps no colour table, so the table is
+// taken from the file: the global one, else the first image's own.
+QList<QRgb> GifColourTable(const QByteArray& bytes) {
+    const auto at = [&bytes](qsizetype i) {
+        return i < bytes.size() ? static_cast<std::uint8_t>(bytes[i]) : -1;
+    };
+    const auto table = [&bytes](qsizetype start, int flags) {
+        QList<QRgb> colours;
+        const qsizetype n = qsizetype{2} << (flags & 7);
+        if (start + 3 * n > bytes.size()) {
+            return colours;
+        }
+        for (qsizetype k = 0; k < n; ++k) {
+            const auto* rgb =
+                reinterpret_cast<const std::uint8_t*>(bytes.constData() + start + 3 * k);
+            colours << qRgb(rgb[0], rgb[1], rgb[2]);
+        }
+        return colours;
+    };
+    constexpr qsizetype kScreenFlags = 10; // after the signature, width and height
+    constexpr qsizetype kBlocks = 13;
+    if (at(kScreenFlags) < 0) {
+        return {};
+    }
+    if (at(kScreenFlags) & 0x80) {
+        return table(kBlocks, at(kScreenFlags));
+    }
+    qsizetype pos = kBlocks;
+    for (;;) {
+        const int block = at(pos);
+        if (block == 0x21) { // an extension: its label, then sub-blocks up to an empty one
+            pos += 2;
+            for (int size = at(pos); size > 0; size = at(pos)) {
+                pos += size + 1;
+            }
+            if (at(pos) < 0) {
+                return {};
+            }
+            ++pos;
+        } else if (block == 0x2C) { // an image: position and size, then its flags
+            const int flags = at(pos + 9);
+            return flags >= 0 && (flags & 0x80) ? table(pos + 10, flags) : QList<QRgb>();
+        } else {
+            return {};
+        }
+    }
 }
 
 } // namespace
@@ -218,7 +265,13 @@ bool ReadPaletteColours(const QString& path, std::vector<Bgr555>& colours, QStri
         if (format == "png" || format == "gif" || format == "bmp") {
             QImage image;
             if (reader.read(&image)) {
-                if (!ReadColourTable(image, path, colours, error)) {
+                QList<QRgb> table = image.colorTable();
+                if (format == "gif") {
+                    QFile file(path);
+                    table = file.open(QIODevice::ReadOnly) ? GifColourTable(file.readAll())
+                                                           : QList<QRgb>();
+                }
+                if (!ReadColourTable(table, path, colours, error)) {
                     colours.clear();
                     return false;
                 }
