@@ -116,6 +116,9 @@ public:
     // Fills the results list and the count from a finished search; a search that
     // ran out of memory leaves both empty.
     void ShowHits(std::vector<SearchHit> hits, SearchStatus status);
+    // Runs a search under the wait cursor into the results list, and warns when
+    // its hits did not fit in memory.
+    void RunSearch(const std::function<SearchStatus(std::vector<SearchHit>&)>& search);
     void OnSelchangeResultsList();
     void OnAutoconvert();
     void OnSearchToggle();

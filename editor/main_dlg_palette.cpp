@@ -8,7 +8,6 @@
 #include "editor/find_palette_dlg.h"
 #include "editor/palette_io.h"
 #include "platform/message_box.h"
-#include "platform/wait_cursor.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,8 +20,6 @@
 
 namespace {
 
-// The colour search's own warning: the two searches fill the same list.
-const char kSearchOutOfMemory[] = "Not enough memory to list every match.";
 const char kImportCut[] = "Imported %1 of %2 colours: the image ends at %3.";
 
 QString Hex6(std::uint32_t value) {
@@ -59,18 +56,7 @@ void CMainDlg::RunPaletteSearch(const PaletteQuery& query) {
         SearchOpenFlag() = 1;
         ApplySearchPaneState(true);
     }
-    SearchStatus status = SearchStatus::Ok;
-    {
-        CWaitCursor wait;
-        // Emptied first, so the old hits' memory is back before the new ones are taken.
-        m_resultsModel.Clear();
-        std::vector<SearchHit> hits;
-        status = FindPalette(m_image, query, hits);
-        ShowHits(std::move(hits), status);
-    }
-    if (status == SearchStatus::OutOfMemory) {
-        AfxMessageBox(QString::fromLatin1(kSearchOutOfMemory), MB_OK, 0);
-    }
+    RunSearch([&](std::vector<SearchHit>& hits) { return FindPalette(m_image, query, hits); });
 }
 
 void CMainDlg::OnPaletteImport() {

@@ -26,29 +26,31 @@ const char kSearchOutOfMemory[] = "Not enough memory to list every match.";
 } // namespace
 
 void CMainDlg::OnFindMatches() {
+    SearchQuery query;
+    query.red = GetDlgItemInt(m_pClient, IDC_SEARCH_RED);
+    query.green = GetDlgItemInt(m_pClient, IDC_SEARCH_GREEN);
+    query.blue = GetDlgItemInt(m_pClient, IDC_SEARCH_BLUE);
+    query.index = GetDlgItemInt(m_pClient, IDC_INDEX_EDIT);
+    query.autoconvert = m_autoConvert->isChecked();
+    if (m_radioNoLimit->isChecked()) {
+        query.limit = IndexLimit::None;
+    } else if (m_radioLimit8->isChecked()) {
+        query.limit = IndexLimit::Palette8;
+    } else if (m_radioLimit16->isChecked()) {
+        query.limit = IndexLimit::Palette16;
+    }
+    RunSearch([&](std::vector<SearchHit>& hits) { return FindMatches(m_image, query, hits); });
+}
+
+void CMainDlg::RunSearch(const std::function<SearchStatus(std::vector<SearchHit>&)>& search) {
     SearchStatus status = SearchStatus::Ok;
     {
         CWaitCursor wait;
-
-        SearchQuery query;
-        query.red = GetDlgItemInt(m_pClient, IDC_SEARCH_RED);
-        query.green = GetDlgItemInt(m_pClient, IDC_SEARCH_GREEN);
-        query.blue = GetDlgItemInt(m_pClient, IDC_SEARCH_BLUE);
-        query.index = GetDlgItemInt(m_pClient, IDC_INDEX_EDIT);
-        query.autoconvert = m_autoConvert->isChecked();
-        if (m_radioNoLimit->isChecked()) {
-            query.limit = IndexLimit::None;
-        } else if (m_radioLimit8->isChecked()) {
-            query.limit = IndexLimit::Palette8;
-        } else if (m_radioLimit16->isChecked()) {
-            query.limit = IndexLimit::Palette16;
-        }
-
         // Emptied before the search, so the old hits' memory is back before the
         // new ones are taken.
         m_resultsModel.Clear();
         std::vector<SearchHit> hits;
-        status = FindMatches(m_image, query, hits);
+        status = search(hits);
         ShowHits(std::move(hits), status);
     }
     // After the wait cursor is gone, so the box shows the normal pointer.
