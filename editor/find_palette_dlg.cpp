@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QFormLayout>
@@ -46,8 +47,8 @@ struct Alignment {
 };
 constexpr Alignment kAlignments[] = {
     {"Any offset", IndexLimit::None},
-    {"Aligned 8-colour palette (every 16 bytes)", IndexLimit::Palette8},
-    {"Aligned 16-colour palette (every 32 bytes)", IndexLimit::Palette16},
+    {"Aligned 8-colour palette", IndexLimit::Palette8},
+    {"Aligned 16-colour palette", IndexLimit::Palette16},
 };
 
 } // namespace
@@ -60,10 +61,11 @@ CFindPaletteDlg::CFindPaletteDlg(QWidget* parent, Finder finder)
     m_colours = new QPlainTextEdit(this);
     m_colours->setTabChangesFocus(true);
     m_colours->setPlaceholderText(QStringLiteral("0000 7FFF 001F 03E0 ... or #FF0000 ..."));
-    // Four lines: 16 colours fit on one, a 64-colour run on four.
+    // Eight colours a line and four lines, so that a 16-colour palette shows
+    // whole and the window stays small enough to stand beside the editor.
     const QFontMetrics metrics(m_colours->font());
-    m_colours->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("0000 ")) * 16 + 24);
-    m_colours->setFixedHeight(metrics.lineSpacing() * 4 + 12);
+    m_colours->setFixedSize(metrics.horizontalAdvance(QStringLiteral("0000 ")) * 8 + 28,
+                            metrics.lineSpacing() * 4 + 12);
     auto* coloursLabel = new QLabel(QStringLiteral("&Colours:"), this);
     coloursLabel->setBuddy(m_colours);
 
@@ -71,6 +73,7 @@ CFindPaletteDlg::CFindPaletteDlg(QWidget* parent, Finder finder)
     m_load->setAutoDefault(false);
     m_fileLabel = new QLabel(QString::fromLatin1(kNoFile), this);
     m_fileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_fileLabel->setWordWrap(true);
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(m_load);
     fileRow->addWidget(m_fileLabel, 1);
@@ -98,10 +101,13 @@ CFindPaletteDlg::CFindPaletteDlg(QWidget* parent, Finder finder)
     m_tolerance->setToolTip(
         QStringLiteral("How far each of red, green and blue (0-31) may be from the colour sought"));
     m_alignment = new QComboBox(this);
+    m_alignment->setToolTip(
+        QStringLiteral("Where a palette may start: anywhere, or every 16 or every 32 bytes"));
     for (const Alignment& a : kAlignments) {
         m_alignment->addItem(QString::fromLatin1(a.text), static_cast<int>(a.limit));
     }
     auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     form->addRow(QStringLiteral("&Tolerance:"), m_tolerance);
     form->addRow(QStringLiteral("&Alignment:"), m_alignment);
 
@@ -162,10 +168,13 @@ void CFindPaletteDlg::Present() {
         if (x + width - 1 > room.right()) {
             x = frame.left() - kGap - width;
         }
-        if (x >= room.left()) {
-            const int y = std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - height));
-            move(x, y);
+        // Neither side has room: at the screen's right edge, over the editor's
+        // colour fields rather than its results list at the left.
+        if (x < room.left()) {
+            x = std::max(room.left(), room.right() + 1 - width);
         }
+        const int y = std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - height));
+        move(x, y);
     }
     show();
     raise();
@@ -223,11 +232,15 @@ bool CFindPaletteDlg::LoadFile(const QString& path) {
     }
     m_fileColours = std::move(colours);
     const int n = static_cast<int>(m_fileColours.size());
+    // A long name is cut in its middle, so the window keeps its width.
+    const QString name = QFileInfo(path).fileName();
     m_fileLabel->setText(QStringLiteral("%1: %2 colour%3, %4")
-                             .arg(QFileInfo(path).fileName())
+                             .arg(m_fileLabel->fontMetrics().elidedText(name, Qt::ElideMiddle,
+                                                                        m_colours->width() / 2))
                              .arg(n)
                              .arg(n == 1 ? QString() : QStringLiteral("s"))
                              .arg(what));
+    m_fileLabel->setToolTip(QDir::toNativeSeparators(path));
     {
         const QSignalBlocker blockFirst(m_first);
         const QSignalBlocker blockCount(m_count);

@@ -4,15 +4,20 @@
 // It opens IMAGE (loaded.png), searches for red 31, green 0, blue 0 and picks the second
 // hit (search.png), shows the longest count (count.png), opens the File and Edit
 // menus (file_menu.png, edit_menu.png), asks before closing an edited image
-// (question.png), points at the toolbar's Open button until its tip shows (tool_tip.png) and opens
-// the about box (about.png).
+// (question.png), points at the toolbar's Open button until its tip shows (tool_tip.png), opens
+// the Palette menu (palette_menu.png), finds the sample's sprite palette loaded from a GIMP
+// palette file in the Find Palette window (find_palette.png, and with the editor and its
+// results list: find_palette_results.png) and opens the about box (about.png).
 #include "app/editor_app.h"
 #include "controls/hit_list_view.h"
 #include "controls/palette_strip.h"
+#include "core/palette_file.h"
+#include "editor/find_palette_dlg.h"
 #include "editor/main_dlg.h"
 #include "editor/resource.h"
 #include "platform/dialog_template.h"
 #include "platform/toolbar.h"
+#include "tools/sample/sample_image.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,12 +28,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -179,6 +187,54 @@ int main(int argc, char** argv) {
     QToolTip::hideText();
     QCursor::setPos(dlg.mapToGlobal(QPoint(dlg.width() / 2, dlg.height() - 10)));
     QTest::qWait(500);
+
+    // The Palette menu, opened by a click on the bar.
+    QAction* palette = bar->actions().value(3);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(palette).center());
+    QTest::qWait(400);
+    if (QMenu* menu = palette->menu(); menu != nullptr && menu->isVisible()) {
+        ok = Shoot(QStringLiteral("palette_menu.png"), OnScreen(&dlg).united(menu->geometry())) &&
+             ok;
+        menu->hide();
+    } else {
+        std::fprintf(stderr, "palette_menu.png: the menu did not open\n");
+        ok = false;
+    }
+    QTest::qWait(200);
+
+    // Find Palette with the sample's sprite palette, as a GIMP palette file holds it; the
+    // hit picked in the editor's list.
+    QTemporaryDir temp;
+    const QString gpl = temp.filePath(QStringLiteral("sprite.gpl"));
+    std::string error;
+    dlg.OnCommand(ID_PALETTE_FIND);
+    CFindPaletteDlg* find = dlg.FindPaletteDialog();
+    if (find == nullptr ||
+        !WritePaletteFile(QFile::encodeName(gpl).toStdString(), PaletteFormat::Gimp,
+                          SampleSpritePalette(), error) ||
+        !find->LoadFile(gpl)) {
+        std::fprintf(stderr, "find_palette.png: no window or no file %s\n", error.c_str());
+        return 1;
+    }
+    (void)QTest::qWaitForWindowExposed(find);
+    QTest::mouseClick(find->FindButton(), Qt::LeftButton);
+    QTest::qWait(300);
+    if (list->GetCount() > 0) {
+        const QRect row = list->visualRect(list->model()->index(0, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    } else {
+        std::fprintf(stderr, "find_palette_results.png: nothing found\n");
+        ok = false;
+    }
+    find->activateWindow();
+    QTest::qWait(300);
+    ok = Shoot(QStringLiteral("find_palette.png"), find->frameGeometry()) && ok;
+    ok = Shoot(QStringLiteral("find_palette_results.png"),
+               dlg.frameGeometry().united(find->frameGeometry())) &&
+         ok;
+    find->hide();
+    dlg.activateWindow();
+    QTest::qWait(200);
 
     // The about box through the Help menu's command, as the user runs it.
     QTimer::singleShot(600, [&] {
