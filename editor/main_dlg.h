@@ -128,6 +128,8 @@ public:
 signals:
     // A look at the file on disk has finished, whatever it found.
     void DiskFileChecked();
+    // A look put off until the question or dialog open now is answered.
+    void DiskCheckDeferred();
 
 public:
     // Menu and toolbar commands: runs the handler of id; false when there is none.
