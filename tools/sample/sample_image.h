@@ -12,5 +12,8 @@ struct SamplePalette {
 // The palettes the sample holds, at even and odd addresses.
 const std::vector<SamplePalette>& SamplePalettes();
 
+// The title in its LoROM internal header at 7FC0, whose checksum holds.
+inline constexpr char kSampleTitle[] = "TINTARA SAMPLE";
+
 // The whole image: the same bytes on every machine and every run.
 std::vector<std::uint8_t> MakeSampleImage();
