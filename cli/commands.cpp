@@ -422,7 +422,7 @@ bool HeaderOf(const SnesLayout& layout, const std::uint8_t* data, std::uint32_t 
     const std::uint32_t start = std::min(layout.RomStart(), length);
     const auto found = ReadInternalHeader(data + start, length - start, layout.mapping);
     if (!found) {
-        status = Fail(rom + " is too short for a " + SnesMappingName(layout.mapping) +
+        status = Fail(rom + " is too short for the " + SnesMappingName(layout.mapping) +
                       " internal header");
         return false;
     }
@@ -625,9 +625,11 @@ constexpr char kExitHelp[] =
     "out of range (one line on standard error says why; no file is changed), 2 when\n"
     "the command line is wrong.\n";
 
+constexpr char kOverviewUsage[] = "Usage: tintara-cli COMMAND ARGUMENTS...\n";
+
 std::string Overview() {
-    std::string text = std::string("Usage: ") + kProgram + " COMMAND ARGUMENTS...\n" +
-                       "Palettes in SNES ROM images, from scripts.\n\nCommands:\n";
+    std::string text =
+        std::string(kOverviewUsage) + "Palettes in SNES ROM images, from scripts.\n\nCommands:\n";
     for (const Command& c : kCommands) {
         text += std::string("  ") + c.name + " " + c.synopsis + "\n      " + c.summary + "\n";
     }
@@ -677,8 +679,9 @@ int RunTintaraCli(const std::vector<std::string>& args) {
     }
     const Command* c = FindCommand(first);
     if (c == nullptr) {
-        WriteAll(STDERR_FILENO, std::string(kProgram) + ": unknown command '" + first + "'\nRun '" +
-                                    kProgram + " --help' for the commands.\n");
+        WriteAll(STDERR_FILENO, std::string(kProgram) + ": unknown command '" + first + "'\n" +
+                                    kOverviewUsage + "Run '" + kProgram +
+                                    " --help' for the commands.\n");
         return kExitUsage;
     }
     CArgs parsed;

@@ -1,5 +1,7 @@
 #include "core/file_io.h"
 
+#include "tests/test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -17,42 +19,21 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test_files::Bytes;
 namespace fs = std::filesystem;
 
 class FileIoTest : public testing::Test {
 public:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "tintara-io-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
-        m_oldMask = ::umask(022);
-    }
-    void TearDown() override {
-        ::umask(m_oldMask);
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
+    void SetUp() override { m_oldMask = ::umask(022); }
+    void TearDown() override { ::umask(m_oldMask); }
 
-    std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
-
-    std::string Put(const std::string& name, const Bytes& bytes) {
-        const std::string path = PathOf(name);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        EXPECT_TRUE(out.good()) << path;
-        return path;
-    }
-
-    static Bytes Get(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string PathOf(const std::string& name) const { return m_temp.PathOf(name); }
+    std::string Put(const std::string& name, const Bytes& bytes) { return m_temp.Put(name, bytes); }
+    static Bytes Get(const std::string& path) { return test_files::CTempDir::Get(path); }
 
     std::set<std::string> Names() const {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_dir)) {
+        for (const auto& entry : fs::directory_iterator(m_temp.Dir())) {
             names.insert(entry.path().filename().string());
         }
         return names;
@@ -69,7 +50,7 @@ public:
     }
 
 protected:
-    fs::path m_dir;
+    test_files::CTempDir m_temp;
     mode_t m_oldMask = 0;
 };
 

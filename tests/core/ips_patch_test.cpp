@@ -1,5 +1,7 @@
 #include "core/ips_patch.h"
 
+#include "tests/test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,15 +12,10 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test_files::Bytes;
 
 Bytes Random(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& v : b) {
-        v = static_cast<std::uint8_t>(rng());
-    }
-    return b;
+    return test_files::RandomBytes(n, seed);
 }
 
 Bytes Text(const std::string& s) {

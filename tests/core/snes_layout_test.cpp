@@ -1,5 +1,7 @@
 #include "core/snes_layout.h"
 
+#include "tests/test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,52 +12,19 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test_files::Bytes;
+using test_files::HeaderSpec;
+using test_files::WithCopierHeader;
 
 constexpr std::uint32_t KiB = 1024;
 constexpr std::uint32_t MiB = 1024 * 1024;
 
 Bytes Random(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& v : b) {
-        v = static_cast<std::uint8_t>(rng());
-    }
-    return b;
+    return test_files::RandomBytes(n, seed);
 }
 
-struct HeaderSpec {
-    const char* title = "TEST GAME";
-    std::uint8_t mapMode = 0x20;
-    std::uint16_t reset = 0x8000;
-    bool fixChecksum = true;
-};
-
-// A ROM of random bytes with a header for the mapping, as a cartridge has it.
-Bytes MakeRom(std::uint32_t size, SnesMapping mapping, const HeaderSpec& spec, unsigned seed = 1) {
-    Bytes rom = Random(size, seed);
-    const std::uint32_t at = SnesHeaderOffset(mapping);
-    std::memset(&rom[at], ' ', kSnesTitleSize);
-    std::memcpy(&rom[at], spec.title, std::strlen(spec.title));
-    rom[at + kSnesMapModeField] = spec.mapMode;
-    rom[at + kSnesRomSizeField] = 0x0A;
-    rom[at + kSnesResetVectorField] = static_cast<std::uint8_t>(spec.reset & 0xFF);
-    rom[at + kSnesResetVectorField + 1] = static_cast<std::uint8_t>(spec.reset >> 8);
-    if (spec.fixChecksum) {
-        WriteSnesChecksum(rom.data(), size, at);
-    } else {
-        // Checksum and complement that do not agree.
-        rom[at + kSnesComplementField] = rom[at + kSnesChecksumField] = 0x12;
-        rom[at + kSnesComplementField + 1] = rom[at + kSnesChecksumField + 1] = 0x34;
-    }
-    return rom;
-}
-
-Bytes WithCopierHeader(const Bytes& rom) {
-    Bytes file(kCopierHeaderSize, 0);
-    file[0] = static_cast<std::uint8_t>(rom.size() / (8 * KiB)); // what copiers put there
-    file.insert(file.end(), rom.begin(), rom.end());
-    return file;
+Bytes MakeRom(std::uint32_t size, SnesMapping mapping, const HeaderSpec& spec) {
+    return test_files::MakeTestRom(size, mapping, spec);
 }
 
 SnesLayout Detect(const Bytes& file) {
