@@ -5,6 +5,7 @@
 #include "core/colour_scan.h"
 #include "core/colour_search.h"
 
+#include "bench/bench_images.h"
 #include "bench/best_of.h"
 
 #include <benchmark/benchmark.h>
@@ -16,53 +17,6 @@
 #include <vector>
 
 namespace {
-
-constexpr std::size_t kImageSize = std::size_t{64} << 20;
-// No test image holds this byte, so memchr for it reads every byte.
-constexpr std::uint8_t kAbsent = 0xFF;
-
-using Bytes = std::vector<std::uint8_t>;
-
-class CSplitMix {
-public:
-    std::uint64_t Next() {
-        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15u);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return z ^ (z >> 31);
-    }
-
-private:
-    std::uint64_t m_state = 0x7137A7A;
-};
-
-// Uniform over every byte value but kAbsent.
-std::uint8_t AnyButAbsent(std::uint64_t r16) {
-    return static_cast<std::uint8_t>((r16 * 255) >> 16);
-}
-
-Bytes RandomImage() {
-    Bytes image(kImageSize);
-    CSplitMix rng;
-    for (std::size_t i = 0; i < image.size(); i += 4) {
-        const std::uint64_t r = rng.Next();
-        for (std::size_t k = 0; k < 4; ++k) {
-            image[i + k] = AnyButAbsent((r >> (16 * k)) & 0xFFFF);
-        }
-    }
-    return image;
-}
-
-// Like a ROM: 40 % zero bytes (padding, cleared tables), the rest random.
-Bytes RomlikeImage() {
-    Bytes image(kImageSize);
-    CSplitMix rng;
-    for (auto& b : image) {
-        const std::uint64_t r = rng.Next();
-        b = (r & 0xFFFF) < 26214 ? 0 : AnyButAbsent((r >> 16) & 0xFFFF);
-    }
-    return image;
-}
 
 struct Case {
     const char* name;
@@ -79,15 +33,6 @@ SearchQuery Query(std::int32_t red, IndexLimit limit = IndexLimit::None, std::in
     q.limit = limit;
     q.index = index;
     return q;
-}
-
-void BmRead(benchmark::State& state, const Bytes* image) {
-    for (auto _ : state) {
-        const void* found = std::memchr(image->data(), kAbsent, image->size());
-        benchmark::DoNotOptimize(found);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image->size()));
 }
 
 void BmWrite(benchmark::State& state, std::size_t count) {
@@ -122,11 +67,9 @@ int main(int argc, char** argv) {
     const Bytes random = RandomImage();
     const Bytes romlike = RomlikeImage();
     const Bytes zeros(kImageSize, 0x00);
-    for (const Bytes* image : {&random, &romlike, &zeros}) {
-        if (std::memchr(image->data(), kAbsent, image->size()) != nullptr) {
-            std::fprintf(stderr, "the read baseline's byte occurs in an image\n");
-            return 2;
-        }
+    if (!ImagesLackAbsent({&random, &romlike, &zeros})) {
+        std::fprintf(stderr, "the read baseline's byte occurs in an image\n");
+        return 2;
     }
 
     // Red 31 is 1F 00: a low byte as rare as any in random bytes.

@@ -1,6 +1,8 @@
 #include "core/colour_scan.h"
 #include "core/colour_search.h"
 
+#include "tests/core/search_hits.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,22 +35,6 @@ SearchQuery Auto(std::int32_t red, std::int32_t green, std::int32_t blue) {
 
 std::vector<SearchHit> Find(const Bytes& image, const SearchQuery& q) {
     return FindMatches(image.data(), static_cast<std::uint32_t>(image.size()), q);
-}
-
-std::vector<std::string> Rows(const std::vector<SearchHit>& hits) {
-    std::vector<std::string> rows;
-    for (const SearchHit& h : hits) {
-        rows.push_back(FormatHitRow(h));
-    }
-    return rows;
-}
-
-std::vector<std::uint32_t> Offsets(const std::vector<SearchHit>& hits) {
-    std::vector<std::uint32_t> offsets;
-    for (const SearchHit& h : hits) {
-        offsets.push_back(h.offset);
-    }
-    return offsets;
 }
 
 // The plain search, one occurrence at a time: memchr for the low byte, then limit, bound and
@@ -84,18 +70,6 @@ std::vector<SearchHit> ReferenceFind(const std::uint8_t* data, std::uint32_t len
         ++p;
     }
     return hits;
-}
-
-bool Same(const std::vector<SearchHit>& a, const std::vector<SearchHit>& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].offset != b[i].offset || a[i].low != b[i].low || a[i].high != b[i].high) {
-            return false;
-        }
-    }
-    return true;
 }
 
 Bytes Filled(std::size_t n, std::uint8_t value) {

@@ -1,4 +1,5 @@
 #include "core/colour_search.h"
+#include "core/palette_search.h"
 #include "core/rom_image.h"
 #include "core/snes_layout.h"
 #include "tools/sample/sample_image.h"
@@ -34,6 +35,40 @@ TEST(SampleImage, PureRedIsFoundInPalettesAtEvenAndOddAddresses) {
     EXPECT_TRUE(found(0x100A)); // fire, colour 5
     EXPECT_TRUE(found(0x1802)); // eight colours, top bit set
     EXPECT_TRUE(found(0x1815)); // the same at an odd address
+}
+
+// The sprite palette is found where it lies and nowhere else, also with colour 0 left open,
+// in the committed file as a user opens it.
+TEST(SampleImage, FindPaletteFindsTheSpritePaletteOnlyWhereItLies) {
+    RomImage image;
+    ASSERT_TRUE(image.Load(TINTARA_SAMPLE_PATH));
+    const auto& sprite = SampleSpritePalette();
+    ASSERT_EQ(sprite.size(), 16u);
+    const auto palettes = SamplePalettes();
+    EXPECT_TRUE(std::any_of(palettes.begin(), palettes.end(), [](const SamplePalette& p) {
+        return p.address == 0x1400 && p.colours == 16;
+    }));
+    for (bool anyFirst : {false, true}) {
+        for (IndexLimit align : {IndexLimit::None, IndexLimit::Palette16}) {
+            SCOPED_TRACE(testing::Message()
+                         << "any first " << anyFirst << " align " << static_cast<int>(align));
+            PaletteQuery query;
+            query.colours = sprite;
+            query.anyFirst = anyFirst;
+            query.align = align;
+            std::vector<SearchHit> hits;
+            ASSERT_EQ(FindPalette(image, query, hits), SearchStatus::Ok);
+            ASSERT_EQ(hits.size(), 1u);
+            EXPECT_EQ(FormatHitRow(hits[0]), "001400: 7C1F");
+        }
+    }
+    // Its first word is where a colour search for magenta finds it too.
+    SearchQuery magenta;
+    magenta.red = 31;
+    magenta.blue = 31;
+    const auto hits = FindMatches(image, magenta);
+    EXPECT_TRUE(std::any_of(hits.begin(), hits.end(),
+                            [](const SearchHit& h) { return h.offset == 0x1400; }));
 }
 
 // A real LoROM internal header, so that the command line's info and checksum and the

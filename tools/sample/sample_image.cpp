@@ -53,10 +53,21 @@ const std::vector<SamplePalette>& SamplePalettes() {
         {0x1000, 16}, // fire: black, reds, oranges, yellow, white
         {0x1020, 16}, // sea: blues and greens
         {0x1041, 16}, // greys, one byte past an aligned block
+        {0x1400, 16}, // sprite: transparent magenta, skin, hair, clothes
         {0x1800, 8},  // eight colours, some with the top bit set
         {0x1813, 8},  // the same eight at an odd address
     };
     return palettes;
+}
+
+const std::vector<Bgr555>& SampleSpritePalette() {
+    // Colour 0 is the transparent one, stored as magenta as many games do; then black outline,
+    // white, skin and its shade, hair, reds, blues, yellows, greens and greys.
+    static const std::vector<Bgr555> sprite = {
+        0x7C1F, 0x0000, 0x7FFF, 0x5B5F, 0x3659, 0x1951, 0x0CBD, 0x0854,
+        0x7A28, 0x5504, 0x237F, 0x0E36, 0x272B, 0x19E4, 0x5673, 0x356B,
+    };
+    return sprite;
 }
 
 std::vector<std::uint8_t> MakeSampleImage() {
@@ -97,12 +108,22 @@ std::vector<std::uint8_t> MakeSampleImage() {
     }
     // Eight colours; odd entries carry the top bit, which some games use as a flag.
     const std::array<std::array<std::uint8_t, 3>, 8> eight = {{
-        {0, 0, 0}, {31, 0, 0}, {0, 31, 0}, {0, 0, 31},
-        {31, 31, 0}, {0, 31, 31}, {31, 0, 31}, {31, 31, 31},
+        {0, 0, 0},
+        {31, 0, 0},
+        {0, 31, 0},
+        {0, 0, 31},
+        {31, 31, 0},
+        {0, 31, 31},
+        {31, 0, 31},
+        {31, 31, 31},
     }};
     for (std::uint32_t at : {0x1800u, 0x1813u})
         for (int k = 0; k < 8; ++k)
-            PutWord(image, at + 2 * k, MakeBgr555(eight[k][0], eight[k][1], eight[k][2], k % 2 == 1));
+            PutWord(image, at + 2 * k,
+                    MakeBgr555(eight[k][0], eight[k][1], eight[k][2], k % 2 == 1));
+    const auto& sprite = SampleSpritePalette();
+    for (std::size_t k = 0; k < sprite.size(); ++k)
+        PutWord(image, 0x1400 + 2 * static_cast<std::uint32_t>(k), sprite[k]);
 
     WriteInternalHeader(image);
     return image;
