@@ -3,6 +3,7 @@
 // in the same run. Prints "ratio cli_find_zeros <measured> goal <goal>" after the table.
 #include "core/colour_search.h"
 
+#include "bench/bench_images.h"
 #include "bench/best_of.h"
 
 #include <benchmark/benchmark.h>
@@ -28,8 +29,6 @@ extern char** environ;
 
 namespace {
 
-// The size of the colour search's benchmark images.
-constexpr std::size_t kImageSize = std::size_t{64} << 20;
 constexpr double kGoal = 3.0;
 
 struct CliRun {
@@ -102,7 +101,7 @@ void BmCliFind(benchmark::State& state, const CliRun* run) {
     }
 }
 
-void BmSearch(benchmark::State& state, const std::vector<std::uint8_t>* image) {
+void BmSearch(benchmark::State& state, const Bytes* image) {
     SearchQuery black;
     for (auto _ : state) {
         auto hits = FindMatches(image->data(), static_cast<std::uint32_t>(image->size()), black);
@@ -114,7 +113,7 @@ void BmSearch(benchmark::State& state, const std::vector<std::uint8_t>* image) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::uint8_t> zeros(kImageSize, 0x00);
+    const Bytes zeros(kImageSize, 0x00);
     std::string folder = (std::filesystem::temp_directory_path() / "tintara-bench-XXXXXX").string();
     if (::mkdtemp(folder.data()) == nullptr) {
         std::perror("mkdtemp");

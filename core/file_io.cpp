@@ -153,7 +153,7 @@ bool WriteAtomically(const std::string& path, const std::uint8_t* data, std::siz
                std::to_string(::getpid()) + "-" + std::to_string(attempt);
         fd = OpenRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd < 0 && errno != EEXIST) {
-            error = "no file can be made in its folder: " + Reason(errno);
+            error = Reason(errno);
             return false;
         }
     }
