@@ -139,7 +139,8 @@ bool ParseDecimal32(const std::string& text, std::int32_t& value) {
     return true;
 }
 
-bool ParseCount(const std::string& text, std::uint32_t max, std::uint32_t& value) {
+bool ParseNumber(const std::string& text, std::uint32_t min, std::uint32_t max,
+                 std::uint32_t& value) {
     if (text.empty() || text.size() > 10) {
         return false;
     }
@@ -150,7 +151,7 @@ bool ParseCount(const std::string& text, std::uint32_t max, std::uint32_t& value
         }
         v = v * 10 + static_cast<std::uint64_t>(c - '0');
     }
-    if (v < 1 || v > max) {
+    if (v < min || v > max) {
         return false;
     }
     value = static_cast<std::uint32_t>(v);

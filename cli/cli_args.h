@@ -33,8 +33,9 @@ private:
 
 // A decimal integer with an optional minus sign, within signed 32 bits; nothing else.
 bool ParseDecimal32(const std::string& text, std::int32_t& value);
-// A decimal count from 1 to max.
-bool ParseCount(const std::string& text, std::uint32_t max, std::uint32_t& value);
+// A decimal number from min to max, digits only.
+bool ParseNumber(const std::string& text, std::uint32_t min, std::uint32_t max,
+                 std::uint32_t& value);
 // Exactly four hex digits, after an optional "$" or "0x": a colour word.
 bool ParseWord(const std::string& text, std::uint16_t& value);
 

@@ -5,8 +5,11 @@
 
 #include "core/bgr555.h"
 #include "core/colour_search.h"
+#include "core/colour_text.h"
 #include "core/file_io.h"
 #include "core/ips_patch.h"
+#include "core/palette_file.h"
+#include "core/palette_search.h"
 #include "core/rom_image.h"
 #include "core/snes_layout.h"
 
@@ -276,6 +279,22 @@ bool ReadAddressed(const Command& c, const CArgs& args, AddressedArgs& out, int&
     return true;
 }
 
+// The search pane's rows, then the count.
+int PrintHits(SearchStatus status, const std::vector<SearchHit>& hits) {
+    if (status != SearchStatus::Ok) {
+        return Fail("not enough memory to list every match");
+    }
+    COutput out(STDOUT_FILENO);
+    for (const SearchHit& hit : hits) {
+        char* row = out.Reserve(32);
+        const std::size_t n = FormatHitRow(hit, row, 24);
+        row[n] = '\n';
+        out.Commit(n + 1);
+    }
+    out.Append(FormatMatchCount(hits.size()) + "\n");
+    return Finish(out);
+}
+
 // --- find ------------------------------------------------------------------------------
 
 int RunFind(const Command& c, const CArgs& args) {
@@ -312,19 +331,8 @@ int RunFind(const Command& c, const CArgs& args) {
         return status;
     }
     std::vector<SearchHit> hits;
-    if (FindMatches(rom.data(), static_cast<std::uint32_t>(rom.size()), query, hits) !=
-        SearchStatus::Ok) {
-        return Fail("not enough memory to list every match");
-    }
-    COutput out(STDOUT_FILENO);
-    for (const SearchHit& hit : hits) {
-        char* row = out.Reserve(32);
-        const std::size_t n = FormatHitRow(hit, row, 24);
-        row[n] = '\n';
-        out.Commit(n + 1);
-    }
-    out.Append(FormatMatchCount(hits.size()) + "\n");
-    return Finish(out);
+    return PrintHits(FindMatches(rom.data(), static_cast<std::uint32_t>(rom.size()), query, hits),
+                     hits);
 }
 
 // --- show ------------------------------------------------------------------------------
@@ -337,7 +345,8 @@ int RunShow(const Command& c, const CArgs& args) {
         return status;
     }
     std::uint32_t count = 1;
-    if (pos.size() > 2 && !ParseCount(pos[2], std::numeric_limits<std::uint32_t>::max(), count)) {
+    if (pos.size() > 2 &&
+        !ParseNumber(pos[2], 1, std::numeric_limits<std::uint32_t>::max(), count)) {
         return UsageError(c,
                           "COUNT takes a decimal number of words from 1 on, not '" + pos[2] + "'");
     }
@@ -555,6 +564,202 @@ int RunApplyIps(const Command&, const CArgs& args) {
     return WriteFile(pos[2], image, status) ? kExitOk : status;
 }
 
+// --- palettes --------------------------------------------------------------------------
+
+constexpr std::uint32_t kMaxPalette = 256;
+
+// "pal, gpl, act or bin": the formats that can be written.
+std::string WritableFormatKeys() {
+    std::vector<std::string> keys;
+    for (const PaletteFormatInfo& info : PaletteFormats()) {
+        if (info.Writable()) {
+            keys.push_back(info.key);
+        }
+    }
+    std::string text;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        text += (k == 0 ? "" : k + 1 == keys.size() ? " or " : ", ") + keys[k];
+    }
+    return text;
+}
+
+bool ReadPaletteArg(const std::string& path, std::vector<Bgr555>& colours, int& status) {
+    std::string error;
+    if (!ReadPaletteFile(path, colours, error)) {
+        status = Fail(error);
+        return false;
+    }
+    return true;
+}
+
+int RunFindPalette(const Command& c, const CArgs& args) {
+    const auto& pos = args.Positional();
+    PaletteQuery query;
+    const bool fromFile = args.Has("--file");
+    if (fromFile == (pos.size() > 1)) {
+        return UsageError(c, fromFile ? "give the colours or --file, not both"
+                                      : "give the colours to find, or --file");
+    }
+    if (!fromFile && (args.Has("--first") || args.Has("--count"))) {
+        return UsageError(c, "--first and --count go with --file");
+    }
+    std::string text;
+    for (std::size_t k = 1; k < pos.size(); ++k) {
+        text += pos[k] + " ";
+    }
+    std::string bad;
+    if (!ParseColourList(text, query.colours, bad)) {
+        return UsageError(c, "'" + bad +
+                                 "' is no colour: give a hex word such as 801F, or "
+                                 "#RRGGBB");
+    }
+    if (query.colours.size() > kMaxPalette) {
+        return UsageError(c, "a palette has at most 256 colours");
+    }
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    if (args.Has("--first") && !ParseNumber(args.Value("--first"), 0, kMaxPalette - 1, first)) {
+        return UsageError(c, "--first takes a decimal number 0-255, not '" + args.Value("--first") +
+                                 "'");
+    }
+    if (args.Has("--count") && !ParseNumber(args.Value("--count"), 1, kMaxPalette, count)) {
+        return UsageError(c, "--count takes a decimal number 1-256, not '" + args.Value("--count") +
+                                 "'");
+    }
+    if (args.Has("--tolerance")) {
+        std::uint32_t t = 0;
+        if (!ParseNumber(args.Value("--tolerance"), 0, 31, t)) {
+            return UsageError(c, "--tolerance takes a decimal number 0-31, not '" +
+                                     args.Value("--tolerance") + "'");
+        }
+        query.tolerance = static_cast<int>(t);
+    }
+    query.anyFirst = args.Has("--any-first");
+    if (args.Has("--align")) {
+        const std::string align = args.Value("--align");
+        if (align == "8") {
+            query.align = IndexLimit::Palette8;
+        } else if (align == "16") {
+            query.align = IndexLimit::Palette16;
+        } else {
+            return UsageError(c, "--align takes 8 or 16, not '" + align + "'");
+        }
+    }
+
+    std::vector<std::uint8_t> rom;
+    int status = kExitOk;
+    if (!ReadRom(pos[0], rom, status)) {
+        return status;
+    }
+    if (fromFile) {
+        const std::string file = args.Value("--file");
+        std::vector<Bgr555> colours;
+        if (!ReadPaletteArg(file, colours, status)) {
+            return status;
+        }
+        const std::size_t held = colours.size();
+        const std::size_t take =
+            args.Has("--count") ? count : held - std::min<std::size_t>(first, held);
+        if (first >= held || take > held - first) {
+            return Fail(file + " holds " + std::to_string(held) + " colours, so colours " +
+                        std::to_string(first) + " to " + std::to_string(first + take - 1) +
+                        " are not all there");
+        }
+        query.colours.assign(colours.begin() + first, colours.begin() + first + take);
+    }
+    std::vector<SearchHit> hits;
+    return PrintHits(FindPalette(rom.data(), static_cast<std::uint32_t>(rom.size()), query, hits),
+                     hits);
+}
+
+int RunExport(const Command& c, const CArgs& args) {
+    const auto& pos = args.Positional();
+    AddressedArgs a;
+    int status = kExitOk;
+    if (!ReadAddressed(c, args, a, status)) {
+        return status;
+    }
+    std::uint32_t count = 0;
+    if (!ParseNumber(pos[2], 1, kMaxPalette, count)) {
+        return UsageError(c, "COUNT takes a decimal number of colours 1-256, not '" + pos[2] + "'");
+    }
+    const std::string& outPath = pos[3];
+    std::optional<PaletteFormat> format;
+    if (args.Has("--format")) {
+        format = PaletteFormatFromName(args.Value("--format"));
+        if (!format || !PaletteFormatInfoOf(*format).Writable()) {
+            return UsageError(c, "--format takes " + WritableFormatKeys() + ", not '" +
+                                     args.Value("--format") + "'");
+        }
+    } else {
+        format = PaletteFormatFromPath(outPath);
+        if (!format) {
+            return UsageError(c, "the format cannot be told from '" + outPath +
+                                     "'; give --format " + WritableFormatKeys());
+        }
+    }
+
+    std::vector<std::uint8_t> rom;
+    if (!ReadRom(pos[0], rom, status)) {
+        return status;
+    }
+    const auto length = static_cast<std::uint32_t>(rom.size());
+    std::uint32_t offset = 0;
+    if (!ResolveAddress(a.address, ChooseLayout(a.layout, rom.data(), length), length, pos[0],
+                        offset, status) ||
+        !WordsFit(offset, count, length, pos[0], status)) {
+        return status;
+    }
+    std::vector<Bgr555> colours;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const std::uint32_t at = offset + 2 * k;
+        colours.push_back(static_cast<Bgr555>(rom[at] | rom[at + 1] << 8));
+    }
+    std::string error;
+    if (!WritePaletteFile(outPath, *format, colours, error)) {
+        return Fail(error);
+    }
+    return kExitOk;
+}
+
+int RunImport(const Command& c, const CArgs& args) {
+    const auto& pos = args.Positional();
+    AddressedArgs a;
+    int status = kExitOk;
+    if (!ReadAddressed(c, args, a, status)) {
+        return status;
+    }
+    std::vector<Bgr555> colours;
+    if (!ReadPaletteArg(pos[2], colours, status)) {
+        return status;
+    }
+    RomImage image;
+    if (!LoadForEditing(image, pos[0], status)) {
+        return status;
+    }
+    std::uint32_t offset = 0;
+    if (!ResolveAddress(a.address, ChooseLayout(a.layout, image.Data(), image.Length()),
+                        image.Length(), pos[0], offset, status) ||
+        !WordsFit(offset, colours.size(), image.Length(), pos[0], status)) {
+        return status;
+    }
+    for (std::size_t k = 0; k < colours.size(); ++k) {
+        const auto at = static_cast<std::uint32_t>(offset + 2 * k);
+        // A palette file carries no top bit: the one the image holds is kept, since games
+        // use it as a flag of their own.
+        const auto msb = static_cast<Bgr555>(image.ReadWord(at) & 0x8000);
+        image.WriteWord(at, static_cast<Bgr555>((colours[k] & 0x7FFF) | msb));
+    }
+    status = SaveEdited(image);
+    if (status != kExitOk) {
+        return status;
+    }
+    COutput out(STDOUT_FILENO);
+    out.Append(std::to_string(colours.size()) + (colours.size() == 1 ? " colour" : " colours") +
+               " written\n");
+    return Finish(out);
+}
+
 // --- the table -------------------------------------------------------------------------
 
 const Command kCommands[] = {
@@ -570,6 +775,23 @@ const Command kCommands[] = {
      "The numbers are decimal and may be negative; they mean what they mean in the\n"
      "search pane.\n",
      "--autoconvert --limit= --index=", false, 4, 4, RunFind},
+    {"find-palette",
+     "ROM [COLOUR...] [--file F [--first N] [--count N]] [--tolerance T] [--any-first] "
+     "[--align 8|16]",
+     "list every place where a run of colours is stored",
+     "Lists every place in ROM where the colours are stored one word after another,\n"
+     "in the same rows as find: the offset of the first word and that word as stored,\n"
+     "then \"N matches\". The colours are hex words (801F, $7FFF, 0x1F) or #RRGGBB,\n"
+     "1 to 256 of them, or come from the palette file F (any format Tintara reads,\n"
+     "told by its content): all of it, or --count N colours from colour --first N on\n"
+     "(0 is the first). Top bits are ignored, in the image as in the colours.\n"
+     "\n"
+     "--tolerance T (0-31) lets each of red, green and blue differ by up to T;\n"
+     "--any-first lets the first colour match any word, as a sprite's transparent\n"
+     "colour is often stored as anything; --align 8 or 16 finds only palettes that\n"
+     "start at a multiple of 16 or 32 bytes.\n",
+     "--file= --first= --count= --tolerance= --any-first --align=", false, 1, kMany,
+     RunFindPalette},
     {"show", "ROM ADDRESS [COUNT]", "print colour words",
      "Prints COUNT colour words (1 if not given; decimal) from ADDRESS on, one line\n"
      "each: \"OFFSET: WORD RED GREEN BLUE MSB\", the file offset and the word in hex,\n"
@@ -580,6 +802,21 @@ const Command kCommands[] = {
      "ADDRESS on, low byte first, and saves the file in place: it keeps its size and\n"
      "is never created. Nothing is written when any word would fall outside it.\n",
      "", true, 3, kMany, RunSet},
+    {"export", "ROM ADDRESS COUNT OUT [--format pal|gpl|act|bin]",
+     "write colour words to a palette file",
+     "Writes COUNT colours (1-256, decimal) from ADDRESS on to the palette file OUT:\n"
+     "pal (JASC-PAL), gpl (GIMP), act (Adobe colour table) or bin (raw SNES words),\n"
+     "chosen by OUT's extension or by --format. Each 5-bit component c is written\n"
+     "as the 8-bit (c << 3) | (c >> 2), so that import reads the same colours back;\n"
+     "the top bits are not kept.\n",
+     "--format=", true, 4, 4, RunExport},
+    {"import", "ROM ADDRESS FILE", "write a palette file's colours into the image",
+     "Writes the colours of the palette file FILE (any format Tintara reads, told by\n"
+     "its content) into ROM from ADDRESS on, and saves the file in place, as set\n"
+     "does; each word keeps the top bit the image held there, since palette files\n"
+     "have none. Prints \"N colours written\". Nothing is written when any colour\n"
+     "would fall outside the image.\n",
+     "", true, 3, 3, RunImport},
     {"info", "ROM", "show the copier header, layout, title and checksum",
      "Prints four lines:\n"
      "  header: yes|no                 whether a 512-byte copier header comes first\n"

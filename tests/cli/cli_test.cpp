@@ -2,6 +2,8 @@
 // it changes no file when it fails.
 #include "core/colour_search.h"
 #include "core/ips_patch.h"
+#include "core/palette_file.h"
+#include "core/palette_search.h"
 #include "core/snes_layout.h"
 
 #include "tests/test_files.h"
@@ -320,7 +322,8 @@ TEST_F(CliTest, Help) {
     EXPECT_EQ(all.status, 0);
     EXPECT_EQ(all.err, "");
     EXPECT_EQ(all.out.rfind("Usage: tintara-cli COMMAND", 0), 0u) << all.out;
-    for (const char* name : {"find", "show", "set", "info", "checksum", "ips", "apply-ips"}) {
+    for (const char* name : {"find", "find-palette", "show", "set", "export", "import", "info",
+                             "checksum", "ips", "apply-ips"}) {
         EXPECT_NE(all.out.find(std::string("\n  ") + name + " "), std::string::npos) << name;
         const Result one = Run({name, "--help"});
         EXPECT_EQ(one.status, 0) << name;
@@ -341,6 +344,146 @@ TEST_F(CliTest, Help) {
     EXPECT_EQ(version.out.back(), '\n');
 }
 
+std::string Rows(const std::vector<SearchHit>& hits) {
+    std::string text;
+    for (const SearchHit& h : hits) {
+        text += FormatHitRow(h) + "\n";
+    }
+    return text + FormatMatchCount(hits.size()) + "\n";
+}
+
+std::vector<Bgr555> WordsOf(const Bytes& image, std::uint32_t at, std::size_t count) {
+    std::vector<Bgr555> words;
+    for (std::size_t k = 0; k < count; ++k) {
+        words.push_back(static_cast<Bgr555>(image[at + 2 * k] | image[at + 2 * k + 1] << 8));
+    }
+    return words;
+}
+
+// A ROM with one 16-colour palette at 0x2000 and a near copy of it (every component off by
+// at most 2, colour 0 different) at the odd offset 0x3001.
+class CliPaletteTest : public CliTest {
+public:
+    void SetUp() override {
+        CliTest::SetUp();
+        m_image = Bytes(0x4000, 0xEE);
+        for (int k = 0; k < 16; ++k) {
+            const auto c = static_cast<Bgr555>(MakeBgr555(
+                static_cast<std::uint8_t>(2 * k), 31, static_cast<std::uint8_t>(31 - k), k == 3));
+            m_palette.push_back(static_cast<Bgr555>(c & 0x7FFF));
+            const auto near =
+                k == 0 ? Bgr555{0x1234} : static_cast<Bgr555>(c - (k % 3)); // red a little less
+            m_image[0x2000 + 2 * k] = static_cast<std::uint8_t>(c & 0xFF);
+            m_image[0x2001 + 2 * k] = static_cast<std::uint8_t>(c >> 8);
+            m_image[0x3001 + 2 * k] = static_cast<std::uint8_t>(near & 0xFF);
+            m_image[0x3002 + 2 * k] = static_cast<std::uint8_t>(near >> 8);
+        }
+        Put("pal.sfc", m_image);
+        std::string error;
+        ASSERT_TRUE(WritePaletteFile(PathOf("pal.gpl"), PaletteFormat::Gimp, m_palette, error));
+    }
+
+    std::string Find(const PaletteQuery& q) const {
+        std::vector<SearchHit> hits;
+        EXPECT_EQ(FindPalette(m_image.data(), static_cast<std::uint32_t>(m_image.size()), q, hits),
+                  SearchStatus::Ok);
+        return Rows(hits);
+    }
+
+protected:
+    Bytes m_image;
+    std::vector<Bgr555> m_palette;
+};
+
+TEST_F(CliPaletteTest, FindPalettePrintsTheRowsOfThePaletteSearch) {
+    PaletteQuery exact;
+    exact.colours = m_palette;
+    PaletteQuery tolerant = exact;
+    tolerant.tolerance = 2;
+    tolerant.anyFirst = true;
+    PaletteQuery aligned = tolerant;
+    aligned.align = IndexLimit::Palette16;
+    PaletteQuery part;
+    part.colours.assign(m_palette.begin() + 4, m_palette.begin() + 7);
+    PaletteQuery typed;
+    typed.colours = {0x7FFF, 0x001F, 0x03E0};
+    // The queries find what they should, so that the rows below mean something.
+    ASSERT_EQ(Find(exact).substr(0, 8), "002000: ");
+    ASSERT_NE(Find(exact).find("\n1 matches\n"), std::string::npos);
+    ASSERT_NE(Find(tolerant).find("003001: "), std::string::npos); // the near copy counts too
+    ASSERT_EQ(Find(aligned).find("003001: "), std::string::npos);  // but is not aligned
+    std::vector<std::string> wordArgs = {"find-palette", "pal.sfc"};
+    for (Bgr555 c : m_palette) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "$%04x", c | 0x8000); // top bits are ignored
+        wordArgs.push_back(buf);
+    }
+    ExpectOutputs(
+        *this,
+        {
+            {wordArgs, Find(exact)},
+            {{"find-palette", "pal.sfc", "--file", "pal.gpl"}, Find(exact)},
+            {{"find-palette", "pal.sfc", "--file", "pal.gpl", "--tolerance", "2", "--any-first"},
+             Find(tolerant)},
+            {{"find-palette", "pal.sfc", "--file=pal.gpl", "--tolerance=2", "--any-first",
+              "--align=16"},
+             Find(aligned)},
+            {{"find-palette", "pal.sfc", "--file", "pal.gpl", "--first", "4", "--count", "3"},
+             Find(part)},
+            {{"find-palette", "pal.sfc", "#FFFFFF,1F", "0x3E0"}, Find(typed)},
+        });
+}
+
+TEST_F(CliPaletteTest, ExportWritesEachFormat) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        PaletteFormat format;
+    } cases[] = {
+        {{"export", "pal.sfc", "2000", "16", "a.pal"}, "a.pal", PaletteFormat::JascPal},
+        {{"export", "pal.sfc", "2000", "16", "a.gpl"}, "a.gpl", PaletteFormat::Gimp},
+        {{"export", "pal.sfc", "2000", "16", "a.act"}, "a.act", PaletteFormat::Act},
+        {{"export", "pal.sfc", "2000", "16", "a.bin"}, "a.bin", PaletteFormat::Raw},
+        {{"export", "pal.sfc", "2000", "16", "a.txt", "--format", "gpl"},
+         "a.txt",
+         PaletteFormat::Gimp},
+    };
+    const std::vector<Bgr555> words = WordsOf(m_image, 0x2000, 16);
+    for (const Case& c : cases) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, 0) << c.out << r.err;
+        EXPECT_EQ(r.out + r.err, "");
+        EXPECT_TRUE(Get(c.out) == WritePalette(c.format, words, "a")) << c.out;
+    }
+}
+
+TEST_F(CliPaletteTest, ImportKeepsTheImagesTopBits) {
+    // The image's words at 0x100 carry top bits of their own, which the file cannot hold.
+    Bytes expected = m_image;
+    for (int k = 0; k < 16; ++k) {
+        m_image[0x100 + 2 * k + 1] = static_cast<std::uint8_t>(k % 2 == 0 ? 0x80 : 0x00);
+        m_image[0x100 + 2 * k] = 0x00;
+        const auto word = static_cast<Bgr555>(m_palette[k] | (k % 2 == 0 ? 0x8000 : 0));
+        expected[0x100 + 2 * k] = static_cast<std::uint8_t>(word & 0xFF);
+        expected[0x101 + 2 * k] = static_cast<std::uint8_t>(word >> 8);
+    }
+    Put("pal.sfc", m_image);
+    const Result r = Run({"import", "pal.sfc", "100", "pal.gpl"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "16 colours written\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(Get("pal.sfc") == expected);
+
+    // Export then import through every writable format gives the same words back.
+    for (const char* name : {"b.pal", "b.gpl", "b.act", "b.bin"}) {
+        Put("pal.sfc", m_image);
+        EXPECT_EQ(Run({"export", "pal.sfc", "2000", "16", name}).status, 0) << name;
+        EXPECT_EQ(Run({"import", "pal.sfc", "$80:A000", name, "--layout", "lorom"}).out,
+                  "16 colours written\n");
+        EXPECT_TRUE(Get("pal.sfc") == m_image) << name;
+    }
+}
+
 struct BadCase {
     std::vector<std::string> args;
     int status;
@@ -353,6 +496,9 @@ void PrintTo(const BadCase& c, std::ostream* os) {
     }
 }
 
+constexpr char kTwoColours[] = "GIMP Palette\nName: two\n#\n255 0 0\n0 255 0\n";
+constexpr char kBrokenPalette[] = "GIMP Palette\n255 0\n";
+
 class CliBadInput : public CliTest, public testing::WithParamInterface<BadCase> {};
 
 // Every failure says why on stderr, prints nothing on stdout and leaves every file as it
@@ -364,6 +510,8 @@ TEST_P(CliBadInput, ChangesNothing) {
     Put("notpatch.ips", {'I', 'P', 'S', '!'});
     Put("out.sfc", {0x01, 0x02, 0x03});
     Put("tiny.bin", {0x00});
+    Put("pal.gpl", Bytes(std::begin(kTwoColours), std::end(kTwoColours) - 1));
+    Put("broken.gpl", Bytes(std::begin(kBrokenPalette), std::end(kBrokenPalette) - 1));
     ASSERT_EQ(::mkfifo(PathOf("fifo").c_str(), 0644), 0);
     ASSERT_EQ(::mkdir(PathOf("folder").c_str(), 0755), 0);
     const auto before = m_temp.Snapshot();
@@ -464,6 +612,49 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"info", "lorom.sfc", "--layout", "exhirom"},
                 1,
                 "too short for the ExHiROM internal header"},
+        // Palettes
+        BadCase{{"find-palette", "lorom.sfc"}, 2, "give the colours to find, or --file"},
+        BadCase{{"find-palette", "lorom.sfc", "001F", "--file", "pal.gpl"}, 2, "not both"},
+        BadCase{{"find-palette", "lorom.sfc", "001F", "xyz"}, 2, "'xyz' is no colour"},
+        BadCase{{"find-palette", "lorom.sfc", "12345"}, 2, "'12345' is no colour"},
+        BadCase{{"find-palette", "lorom.sfc", "001F", "--first", "1"}, 2, "go with --file"},
+        BadCase{{"find-palette", "lorom.sfc", "001F", "--tolerance", "32"},
+                2,
+                "--tolerance takes a decimal number 0-31"},
+        BadCase{{"find-palette", "lorom.sfc", "001F", "--tolerance", "-1"}, 2, "--tolerance"},
+        BadCase{{"find-palette", "lorom.sfc", "001F", "--align", "4"}, 2, "--align takes 8 or 16"},
+        BadCase{
+            {"find-palette", "lorom.sfc", "--file", "pal.gpl", "--count", "0"}, 2, "--count takes"},
+        BadCase{{"find-palette", "lorom.sfc", "--file", "pal.gpl", "--first", "256"},
+                2,
+                "--first takes"},
+        BadCase{{"find-palette", "lorom.sfc", "--file", "pal.gpl", "--first", "2"},
+                1,
+                "pal.gpl holds 2 colours, so colours 2 to 1 are not all there"},
+        BadCase{{"find-palette", "lorom.sfc", "--file", "pal.gpl", "--count", "3"},
+                1,
+                "pal.gpl holds 2 colours, so colours 0 to 2 are not all there"},
+        BadCase{{"find-palette", "lorom.sfc", "--file", "broken.gpl"}, 1, "GIMP palette: line"},
+        BadCase{{"find-palette", "lorom.sfc", "--file", "missing.gpl"}, 1, "missing.gpl"},
+        BadCase{{"find-palette", "missing.sfc", "--file", "pal.gpl"}, 1, "cannot read missing"},
+        BadCase{{"export", "lorom.sfc", "0", "0", "new.pal"}, 2, "COUNT takes"},
+        BadCase{{"export", "lorom.sfc", "0", "257", "new.pal"}, 2, "COUNT takes"},
+        BadCase{{"export", "lorom.sfc", "0", "2", "new.xyz"}, 2, "give --format pal, gpl"},
+        BadCase{{"export", "lorom.sfc", "0", "2", "new.pal", "--format", "riff"},
+                2,
+                "--format takes pal, gpl, act or bin, not 'riff'"},
+        BadCase{{"export", "lorom.sfc", "7FFC", "3", "new.pal"}, 1, "3 words from 007FFC"},
+        BadCase{
+            {"export", "lorom.sfc", "0", "2", "folder", "--format", "pal"}, 1, "it is a folder"},
+        BadCase{{"export", "lorom.sfc", "0", "2", "fifo", "--format", "pal"},
+                1,
+                "it is not a regular file"},
+        BadCase{{"export", "missing.sfc", "0", "2", "new.pal"}, 1, "cannot read missing"},
+        BadCase{{"import", "lorom.sfc", "0", "broken.gpl"}, 1, "GIMP palette: line"},
+        BadCase{{"import", "lorom.sfc", "0", "missing.gpl"}, 1, "missing.gpl"},
+        BadCase{{"import", "lorom.sfc", "7FFE", "pal.gpl"}, 1, "2 words from 007FFE"},
+        BadCase{{"import", "lorom.sfc", "7E:8000", "pal.gpl"}, 1, "maps to no ROM byte"},
+        BadCase{{"import", "missing.sfc", "0", "pal.gpl"}, 1, "cannot open missing.sfc"},
         // The command line itself
         BadCase{{"frobnicate"}, 2, "unknown command 'frobnicate'"},
         BadCase{{"find", "lorom.sfc", "0", "0"}, 2, "too few arguments"},
