@@ -279,6 +279,27 @@ bool ReadAddressed(const Command& c, const CArgs& args, AddressedArgs& out, int&
     return true;
 }
 
+// Reads the ROM for a look at count words from the address, and where they start.
+bool ReadWords(const std::string& path, const AddressedArgs& a, std::uint64_t count,
+               std::vector<std::uint8_t>& rom, std::uint32_t& offset, int& status) {
+    if (!ReadRom(path, rom, status)) {
+        return false;
+    }
+    const auto length = static_cast<std::uint32_t>(rom.size());
+    return ResolveAddress(a.address, ChooseLayout(a.layout, rom.data(), length), length, path,
+                          offset, status) &&
+           WordsFit(offset, count, length, path, status);
+}
+
+// Loads the ROM for writing count words from the address, and where they start.
+bool LoadWords(const std::string& path, const AddressedArgs& a, std::uint64_t count,
+               RomImage& image, std::uint32_t& offset, int& status) {
+    return LoadForEditing(image, path, status) &&
+           ResolveAddress(a.address, ChooseLayout(a.layout, image.Data(), image.Length()),
+                          image.Length(), path, offset, status) &&
+           WordsFit(offset, count, image.Length(), path, status);
+}
+
 // The search pane's rows, then the count.
 int PrintHits(SearchStatus status, const std::vector<SearchHit>& hits) {
     if (status != SearchStatus::Ok) {
@@ -352,14 +373,8 @@ int RunShow(const Command& c, const CArgs& args) {
     }
 
     std::vector<std::uint8_t> rom;
-    if (!ReadRom(pos[0], rom, status)) {
-        return status;
-    }
-    const auto length = static_cast<std::uint32_t>(rom.size());
     std::uint32_t offset = 0;
-    if (!ResolveAddress(a.address, ChooseLayout(a.layout, rom.data(), length), length, pos[0],
-                        offset, status) ||
-        !WordsFit(offset, count, length, pos[0], status)) {
+    if (!ReadWords(pos[0], a, count, rom, offset, status)) {
         return status;
     }
     COutput out(STDOUT_FILENO);
@@ -403,13 +418,8 @@ int RunSet(const Command& c, const CArgs& args) {
     }
 
     RomImage image;
-    if (!LoadForEditing(image, pos[0], status)) {
-        return status;
-    }
     std::uint32_t offset = 0;
-    if (!ResolveAddress(a.address, ChooseLayout(a.layout, image.Data(), image.Length()),
-                        image.Length(), pos[0], offset, status) ||
-        !WordsFit(offset, words.size(), image.Length(), pos[0], status)) {
+    if (!LoadWords(pos[0], a, words.size(), image, offset, status)) {
         return status;
     }
     for (std::size_t k = 0; k < words.size(); ++k) {
@@ -700,14 +710,8 @@ int RunExport(const Command& c, const CArgs& args) {
     }
 
     std::vector<std::uint8_t> rom;
-    if (!ReadRom(pos[0], rom, status)) {
-        return status;
-    }
-    const auto length = static_cast<std::uint32_t>(rom.size());
     std::uint32_t offset = 0;
-    if (!ResolveAddress(a.address, ChooseLayout(a.layout, rom.data(), length), length, pos[0],
-                        offset, status) ||
-        !WordsFit(offset, count, length, pos[0], status)) {
+    if (!ReadWords(pos[0], a, count, rom, offset, status)) {
         return status;
     }
     std::vector<Bgr555> colours;
@@ -734,13 +738,8 @@ int RunImport(const Command& c, const CArgs& args) {
         return status;
     }
     RomImage image;
-    if (!LoadForEditing(image, pos[0], status)) {
-        return status;
-    }
     std::uint32_t offset = 0;
-    if (!ResolveAddress(a.address, ChooseLayout(a.layout, image.Data(), image.Length()),
-                        image.Length(), pos[0], offset, status) ||
-        !WordsFit(offset, colours.size(), image.Length(), pos[0], status)) {
+    if (!LoadWords(pos[0], a, colours.size(), image, offset, status)) {
         return status;
     }
     for (std::size_t k = 0; k < colours.size(); ++k) {
