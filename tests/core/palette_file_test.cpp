@@ -463,6 +463,20 @@ TEST_F(PaletteFileOnDisk, WritesThroughATemporaryFileAndKeepsPermissions) {
     EXPECT_EQ(Names(), (std::set<std::string>{"sprites.pal"}));
 }
 
+// A link stays a link: its target receives the palette, and no temporary file is left.
+TEST_F(PaletteFileOnDisk, WritingThroughALinkReplacesItsTarget) {
+    fs::create_directory(m_dir / "real");
+    const std::string real = PathOf("real/sprites.act");
+    WriteBytes(real, Text("old bytes"));
+    fs::create_symlink("real/sprites.act", m_dir / "link.act");
+    std::string error;
+    ASSERT_TRUE(WritePaletteFile(PathOf("link.act"), PaletteFormat::Act, kSprite, error)) << error;
+    EXPECT_TRUE(fs::is_symlink(m_dir / "link.act"));
+    EXPECT_EQ(ReadBytes(real), WritePalette(PaletteFormat::Act, kSprite));
+    EXPECT_EQ(Names(), (std::set<std::string>{"link.act", "real"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "real"), fs::directory_iterator()), 1);
+}
+
 TEST_F(PaletteFileOnDisk, RefusedWritesLeaveTheFolderAsItWas) {
     const std::string kept = PathOf("kept.act");
     WriteBytes(kept, Text("old bytes"));
