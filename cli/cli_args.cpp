@@ -1,52 +1,11 @@
 #include "cli/cli_args.h"
 
+#include "core/hex_text.h"
+
 #include <cctype>
 #include <limits>
 #include <sstream>
-
-namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-// 1 to maxDigits hex digits, nothing else.
-bool ParseHexDigits(const std::string& text, std::size_t maxDigits, std::uint32_t& value) {
-    if (text.empty() || text.size() > maxDigits) {
-        return false;
-    }
-    std::uint32_t v = 0;
-    for (char c : text) {
-        const int d = HexDigit(c);
-        if (d < 0) {
-            return false;
-        }
-        v = v << 4 | static_cast<std::uint32_t>(d);
-    }
-    value = v;
-    return true;
-}
-
-std::string WithoutHexPrefix(const std::string& text) {
-    if (!text.empty() && text[0] == '$') {
-        return text.substr(1);
-    }
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        return text.substr(2);
-    }
-    return text;
-}
-
-} // namespace
+#include <string_view>
 
 bool CArgs::Parse(const std::vector<std::string>& args, const std::string& options,
                   std::string& error) {
@@ -159,33 +118,29 @@ bool ParseNumber(const std::string& text, std::uint32_t min, std::uint32_t max,
 }
 
 bool ParseWord(const std::string& text, std::uint16_t& value) {
-    const std::string digits = WithoutHexPrefix(text);
-    std::uint32_t v = 0;
-    if (digits.size() != 4 || !ParseHexDigits(digits, 4, v)) {
+    const std::string_view digits = WithoutHexPrefix(text);
+    const auto v = digits.size() == 4 ? ParseHexDigits(digits, 4) : std::nullopt;
+    if (!v) {
         return false;
     }
-    value = static_cast<std::uint16_t>(v);
+    value = static_cast<std::uint16_t>(*v);
     return true;
 }
 
 bool ParseAddress(const std::string& text, AddressArg& address) {
-    const std::string body = WithoutHexPrefix(text);
-    const std::size_t colon = body.find(':');
-    if (colon == std::string::npos) {
-        std::uint32_t offset = 0;
-        if (!ParseHexDigits(body, 8, offset)) {
+    if (text.find(':') != std::string::npos) {
+        const auto bus = ParseSnesBusAddress(text);
+        if (!bus) {
             return false;
         }
-        address = AddressArg{false, offset};
+        address = AddressArg{true, *bus};
         return true;
     }
-    std::uint32_t bank = 0;
-    std::uint32_t addr = 0;
-    if (!ParseHexDigits(body.substr(0, colon), 2, bank) ||
-        !ParseHexDigits(body.substr(colon + 1), 4, addr)) {
+    const auto offset = ParseHexDigits(WithoutHexPrefix(text), 8);
+    if (!offset) {
         return false;
     }
-    address = AddressArg{true, bank << 16 | addr};
+    address = AddressArg{false, *offset};
     return true;
 }
 

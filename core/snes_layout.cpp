@@ -1,5 +1,7 @@
 #include "core/snes_layout.h"
 
+#include "core/hex_text.h"
+
 #include <cassert>
 #include <cstddef>
 
@@ -166,6 +168,31 @@ SnesLayout DetectSnesLayout(const std::uint8_t* file, std::uint32_t fileLength, 
 
 SnesLayout DetectSnesLayout(const std::uint8_t* file, std::uint32_t fileLength) {
     return DetectSnesLayout(file, fileLength, HasCopierHeader(fileLength));
+}
+
+std::optional<std::uint32_t> ParseSnesBusAddress(std::string_view text) {
+    const std::string_view body = WithoutHexPrefix(text);
+    const std::size_t colon = body.find(':');
+    if (colon == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto bank = ParseHexDigits(body.substr(0, colon), 2);
+    const auto addr = ParseHexDigits(body.substr(colon + 1), 4);
+    if (!bank || !addr) {
+        return std::nullopt;
+    }
+    return *bank << 16 | *addr;
+}
+
+std::optional<std::uint32_t> ParseSnesLongAddress(std::string_view text) {
+    if (text.find(':') != std::string_view::npos) {
+        return ParseSnesBusAddress(text);
+    }
+    const std::string_view digits = WithoutHexPrefix(text);
+    if (digits.size() != 6) {
+        return std::nullopt;
+    }
+    return ParseHexDigits(digits, 6);
 }
 
 std::optional<std::uint32_t> SnesBusToRom(SnesMapping mapping, std::uint32_t bus) {

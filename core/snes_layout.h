@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 enum class SnesMapping { Unknown, LoRom, HiRom, ExHiRom };
 
@@ -67,6 +68,15 @@ struct SnesLayout {
 SnesLayout DetectSnesLayout(const std::uint8_t* file, std::uint32_t fileLength);
 // The same with the copier header given rather than guessed.
 SnesLayout DetectSnesLayout(const std::uint8_t* file, std::uint32_t fileLength, bool copierHeader);
+
+// A bus address as debuggers and assemblers write it: an optional "$" or "0x", then 1-2 hex
+// digits of bank, a colon and 1-4 hex digits of address ("80:9802", "$C0:1802"). Gives
+// bank << 16 | address; nullopt for anything else.
+std::optional<std::uint32_t> ParseSnesBusAddress(std::string_view text);
+// The same, or a long address of exactly six hex digits with no colon ("C08000", "$C08000"),
+// as traces print them. Fewer digits without a colon are refused: "8000" could as well be
+// meant as a file offset.
+std::optional<std::uint32_t> ParseSnesLongAddress(std::string_view text);
 
 // Bus addresses are bank << 16 | address within the bank, as $BB:AAAA. Gives the ROM offset
 // the mapping puts there, or nullopt where it puts no ROM (I/O, work RAM, the lower half of

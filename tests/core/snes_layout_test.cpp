@@ -261,6 +261,48 @@ TEST(SnesAddress, BothWaysAgree) {
     }
 }
 
+// Each text as the command line (banked only) and the Go to box (banked or long) read it.
+TEST(SnesAddress, ParsedAsTyped) {
+    const std::optional<std::uint32_t> none;
+    struct Case {
+        const char* text;
+        std::optional<std::uint32_t> banked;
+        std::optional<std::uint32_t> longForm;
+    } cases[] = {
+        {"80:9802", 0x809802, 0x809802},
+        {"$C0:1802", 0xC01802, 0xC01802},
+        {"0x80:8000", 0x808000, 0x808000},
+        {"0X7e:ffff", 0x7EFFFF, 0x7EFFFF},
+        {"0:8000", 0x008000, 0x008000},
+        {"c0:0", 0xC00000, 0xC00000},
+        {"FF:FFFF", 0xFFFFFF, 0xFFFFFF},
+        // A long address needs all six digits; fewer could be a file offset.
+        {"C08000", none, 0xC08000},
+        {"$c08000", none, 0xC08000},
+        {"0x008000", none, 0x008000},
+        {"8000", none, none},
+        {"0C08000", none, none},
+        // Too many digits, a missing part, other characters, doubled prefixes.
+        {"180:8000", none, none},
+        {"80:12345", none, none},
+        {"80:", none, none},
+        {":8000", none, none},
+        {"80:80:00", none, none},
+        {"80 :8000", none, none},
+        {" 80:8000", none, none},
+        {"$$80:8000", none, none},
+        {"$0x80:8000", none, none},
+        {"-1:8000", none, none},
+        {"G0:8000", none, none},
+        {"$", none, none},
+        {"", none, none},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseSnesBusAddress(c.text), c.banked) << '"' << c.text << '"';
+        EXPECT_EQ(ParseSnesLongAddress(c.text), c.longForm) << '"' << c.text << '"';
+    }
+}
+
 // The sum as the console's mirroring shows a ROM: the image laid out to the next power of
 // two, the part past the largest power of two below its size repeated over and over.
 std::uint16_t MirroredSum(Bytes rom, std::uint32_t header) {
