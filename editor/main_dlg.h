@@ -26,6 +26,7 @@
 #include <functional>
 #include <vector>
 
+class CGotoSnesDlg;
 class CHitListView;
 class CSpinButtonCtrl;
 class CToolBarCtrl;
@@ -43,6 +44,10 @@ public:
     // path, empty when the user cancels.
     using FileChooser = std::function<QString(QWidget* parent)>;
     static FileChooser SetFileChooser(FileChooser chooser);
+    // Runs the Go to SNES Address box instead of its modal loop when set (tests);
+    // returns the box's result.
+    using GotoSnesRunner = std::function<int(CGotoSnesDlg& dlg)>;
+    static GotoSnesRunner SetGotoSnesRunner(GotoSnesRunner runner);
 
     // Creates the dialog window from its template and initialises it; the
     // dialog is ready to show when the constructor returns.
@@ -86,6 +91,8 @@ public:
     void OnUpdateEditUndo(CCmdUI* pCmdUI);
     void OnUpdateEditRedo(CCmdUI* pCmdUI);
     void OnUpdateEditData(CCmdUI* pCmdUI);
+    // Moves the address field to the ROM byte at a bus address the user types.
+    void OnEditGotoSnes();
 
     // Colour editing and address navigation
     void OnChangeAddress();

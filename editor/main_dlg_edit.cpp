@@ -50,11 +50,15 @@ const QKeySequence& PasteColoursKey() {
     static const QKeySequence key(Qt::CTRL | Qt::SHIFT | Qt::Key_V);
     return key;
 }
+const QKeySequence& GotoSnesKey() {
+    static const QKeySequence key(Qt::CTRL | Qt::Key_G);
+    return key;
+}
 
 bool IsEditMenuKey(const QKeyEvent* event) {
     const QKeySequence pressed(event->keyCombination());
-    for (const QKeySequence* key :
-         {&UndoKey(), &RedoKey(), &RedoKey2(), &CopyColourKey(), &PasteColoursKey()}) {
+    for (const QKeySequence* key : {&UndoKey(), &RedoKey(), &RedoKey2(), &CopyColourKey(),
+                                    &PasteColoursKey(), &GotoSnesKey()}) {
         if (pressed == *key) {
             return true;
         }
@@ -94,9 +98,10 @@ void CMainDlg::ConnectEditing() {
         const QKeySequence& key;
         UINT id;
     };
-    for (const Key& k : {Key{UndoKey(), ID_EDIT_UNDO}, Key{RedoKey(), ID_EDIT_REDO},
-                         Key{RedoKey2(), ID_EDIT_REDO}, Key{CopyColourKey(), ID_EDIT_COPY_COLOUR},
-                         Key{PasteColoursKey(), ID_EDIT_PASTE_COLOURS}}) {
+    for (const Key& k :
+         {Key{UndoKey(), ID_EDIT_UNDO}, Key{RedoKey(), ID_EDIT_REDO}, Key{RedoKey2(), ID_EDIT_REDO},
+          Key{CopyColourKey(), ID_EDIT_COPY_COLOUR}, Key{PasteColoursKey(), ID_EDIT_PASTE_COLOURS},
+          Key{GotoSnesKey(), ID_EDIT_GOTO_SNES}}) {
         auto* shortcut = new QShortcut(k.key, this);
         const UINT id = k.id;
         // The keys do what the items do, in the states in which the menu offers them.

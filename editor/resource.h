@@ -57,3 +57,4 @@ inline constexpr UINT ID_EDIT_REDO = 57644;
 inline constexpr UINT ID_EDIT_COPY_COLOUR = 32780;
 inline constexpr UINT ID_EDIT_COPY_16 = 32781;
 inline constexpr UINT ID_EDIT_PASTE_COLOURS = 32782;
+inline constexpr UINT ID_EDIT_GOTO_SNES = 32790;
