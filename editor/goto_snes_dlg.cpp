@@ -21,9 +21,9 @@ const char kNoAddress[] = "Type an SNES address as BB:AAAA (80:9802, $C0:1802) o
                           "hexadecimal digits (C08000).";
 const char kBadAddress[] = "\"%1\" is not an SNES address. Type a bank and an address in it as "
                            "BB:AAAA (80:9802, $C0:1802) or as six hexadecimal digits (C08000).";
-const char kNoRomByte[] = "%1 maps to no ROM byte in %2: there the console has work RAM, "
-                          "registers or nothing. Type an address that reaches ROM, or convert "
-                          "as another layout.";
+const char kNoRomByte[] = "%1 maps to no ROM byte in %2: the console has work RAM, registers "
+                          "or save RAM there, or nothing. Type an address that reaches ROM, or "
+                          "convert as another layout.";
 const char kPastEnd[] = "%1 is %2, past the end of the file (%3 bytes).";
 const char kLastByte[] = "%1 is %2, the last byte of the file: a colour word needs two.";
 

@@ -283,8 +283,9 @@ INSTANTIATE_TEST_SUITE_P(
         GoCase{"LoPastTheEnd", "lorom.sfc", Offered, "88:8000", kRefused,
                "88:8000 is LoROM ROM offset 040000, past the end of the file (262144 bytes).", 0},
         GoCase{"LoLowerHalf", "lorom.sfc", Offered, "80:7FFF", kRefused,
-               "80:7FFF maps to no ROM byte in LoROM: there the console has work RAM, registers "
-               "or nothing. Type an address that reaches ROM, or convert as another layout.",
+               "80:7FFF maps to no ROM byte in LoROM: the console has work RAM, registers or save "
+               "RAM there, or nothing. Type an address that reaches ROM, or convert as another "
+               "layout.",
                0},
         GoCase{"LoWorkRam", "lorom.sfc", Offered, "7E:8000", kRefused, "7E:8000 maps to no ROM", 0},
         // Behind a copier header every ROM byte is 512 bytes further into the file.
