@@ -292,24 +292,55 @@ SearchStatus FindMatches(const RomImage& image, const SearchQuery& query,
     return FindMatches(image.Data(), image.Length(), query, hits);
 }
 
+namespace {
+
+// "00" to "FF": two digits per table look-up, as a row is formatted for every hit.
+struct CHexPairs {
+    constexpr CHexPairs() {
+        constexpr char kDigits[] = "0123456789ABCDEF";
+        for (int v = 0; v < 256; ++v) {
+            text[2 * v] = kDigits[v >> 4];
+            text[2 * v + 1] = kDigits[v & 0xF];
+        }
+    }
+    char text[512] = {};
+};
+constexpr CHexPairs kHexPairs;
+
+TINTARA_INLINE char* PutHexPair(char* out, unsigned byte) {
+    std::memcpy(out, kHexPairs.text + 2 * (byte & 0xFF), 2);
+    return out + 2;
+}
+
+// The longest row, eight offset digits, and its terminating zero.
+constexpr std::size_t kMaxRow = 15;
+
+} // namespace
+
 std::size_t FormatHitRow(const SearchHit& hit, char* buf, std::size_t size) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    char text[24];
-    std::size_t n = 0;
+    char text[kMaxRow];
+    char* const start = size >= kMaxRow ? buf : text;
+    char* out = start;
     // At least six offset digits, more when the offset needs them.
-    int digits = 6;
-    while (digits < 8 && (hit.offset >> (4 * digits)) != 0) {
-        ++digits;
+    const std::uint32_t offset = hit.offset;
+    if (offset >> 24 != 0) {
+        if (offset >> 28 != 0) {
+            *out++ = kHexPairs.text[2 * (offset >> 28) + 1];
+        }
+        *out++ = kHexPairs.text[2 * ((offset >> 24) & 0xF) + 1];
     }
-    for (int d = digits - 1; d >= 0; --d) {
-        text[n++] = kDigits[(hit.offset >> (4 * d)) & 0xF];
+    out = PutHexPair(out, offset >> 16);
+    out = PutHexPair(out, offset >> 8);
+    out = PutHexPair(out, offset);
+    *out++ = ':';
+    *out++ = ' ';
+    out = PutHexPair(out, hit.high);
+    out = PutHexPair(out, hit.low);
+    const auto n = static_cast<std::size_t>(out - start);
+    if (start == buf) {
+        buf[n] = '\0';
+        return n;
     }
-    text[n++] = ':';
-    text[n++] = ' ';
-    text[n++] = kDigits[hit.high >> 4];
-    text[n++] = kDigits[hit.high & 0xF];
-    text[n++] = kDigits[hit.low >> 4];
-    text[n++] = kDigits[hit.low & 0xF];
     if (size == 0) {
         return 0;
     }

@@ -1,5 +1,7 @@
 #include "core/colour_text.h"
 
+#include "core/hex_text.h"
+
 #include <cstddef>
 #include <optional>
 
@@ -9,38 +11,9 @@ bool IsSeparator(char c) {
     return c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r';
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-// All of digits as one hexadecimal number, when it has between 1 and maxDigits digits.
-std::optional<unsigned> HexValue(std::string_view digits, std::size_t maxDigits) {
-    if (digits.empty() || digits.size() > maxDigits) {
-        return std::nullopt;
-    }
-    unsigned value = 0;
-    for (char c : digits) {
-        const int d = HexDigit(c);
-        if (d < 0) {
-            return std::nullopt;
-        }
-        value = value * 16 + static_cast<unsigned>(d);
-    }
-    return value;
-}
-
 std::optional<Bgr555> ParseItem(std::string_view item) {
     if (item.size() == 7 && item[0] == '#') {
-        const auto rgb = HexValue(item.substr(1), 6);
+        const auto rgb = ParseHexDigits(item.substr(1), 6);
         if (!rgb) {
             return std::nullopt;
         }
@@ -48,12 +21,7 @@ std::optional<Bgr555> ParseItem(std::string_view item) {
                           static_cast<std::uint8_t>(((*rgb >> 8) & 0xFF) >> 3),
                           static_cast<std::uint8_t>((*rgb & 0xFF) >> 3), false);
     }
-    if (item.starts_with('$')) {
-        item.remove_prefix(1);
-    } else if (item.starts_with("0x") || item.starts_with("0X")) {
-        item.remove_prefix(2);
-    }
-    const auto word = HexValue(item, 4);
+    const auto word = ParseHexDigits(WithoutHexPrefix(item), 4);
     if (!word) {
         return std::nullopt;
     }

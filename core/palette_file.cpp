@@ -1,6 +1,7 @@
 #include "core/palette_file.h"
 
 #include "core/colour_text.h"
+#include "core/file_io.h"
 
 #include <algorithm>
 #include <array>
@@ -444,24 +445,6 @@ private:
     int m_fd;
 };
 
-bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = EIO;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 std::string_view FileName(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -471,34 +454,6 @@ std::string_view StemOf(std::string_view path) {
     std::string_view name = FileName(path);
     const std::size_t dot = name.rfind('.');
     return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The file a save replaces: symbolic links are followed, so that a link stays a link and its
-// target receives the palette. A dangling link gets its target created.
-std::string FollowLinks(const std::string& path) {
-    std::string current = path;
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            break;
-        }
-        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
-        if (n < 0 || static_cast<std::size_t>(n) >= target.size()) {
-            break;
-        }
-        target.resize(static_cast<std::size_t>(n));
-        current = target.starts_with('/') ? target : FolderOf(current) + "/" + target;
-    }
-    return current;
 }
 
 } // namespace
@@ -659,48 +614,11 @@ bool WritePaletteFile(const std::string& path, PaletteFormat format,
         error = "A palette file holds 1 to 256 colours, not " + std::to_string(colours.size());
         return false;
     }
-    const std::string file = FollowLinks(path);
-    struct stat target {};
-    const bool exists = ::stat(file.c_str(), &target) == 0;
-    if (exists && S_ISDIR(target.st_mode)) {
-        error = "Cannot write " + path + ": it is a folder";
-        return false;
-    }
     const std::vector<std::uint8_t> bytes = WritePalette(format, colours, StemOf(path));
-
-    // A new name beside the file, made with O_EXCL so that nothing already there is touched;
-    // the mode 0666 lets the umask decide, as for any file a program creates.
-    std::string temp;
-    int fd = -1;
-    for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = file + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        do {
-            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0 && errno != EEXIST) {
-            break;
-        }
-    }
-    if (fd < 0) {
-        error = FileError(path, "Cannot write", errno);
+    std::string why;
+    if (!WriteFileAtomically(path, bytes.data(), bytes.size(), why)) {
+        error = "Cannot write " + path + ": " + why;
         return false;
-    }
-    CFd out(fd);
-    const bool ok = (!exists || ::fchmod(fd, target.st_mode & 0777) == 0) && WriteAll(fd, bytes) &&
-                    ::fsync(fd) == 0 && out.Close() && ::rename(temp.c_str(), file.c_str()) == 0;
-    if (!ok) {
-        const int code = errno;
-        out.Close();
-        ::unlink(temp.c_str());
-        error = FileError(path, "Cannot write", code);
-        return false;
-    }
-    // The rename itself reaches the device with the folder; a failure here loses nothing that
-    // was there before, so it is not reported.
-    const int dir = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
     }
     error.clear();
     return true;

@@ -78,8 +78,8 @@ std::vector<std::uint8_t> WritePalette(PaletteFormat format, const std::vector<B
                                        std::string_view name = {});
 // Writes the palette to path through a temporary file in the same folder that is flushed to the
 // device and then renamed over path, so that a failure leaves any earlier file as it was. An
-// existing file keeps its permissions, and a symbolic link stays one (its target is replaced).
-// The GIMP palette's name is the file's base name. On failure returns false with a message for
-// the user.
+// existing file keeps its permissions, and a symbolic link stays one (its target is replaced);
+// a folder, device or pipe at path is refused, never replaced. The GIMP palette's name is the
+// file's base name. On failure returns false with a message for the user.
 bool WritePaletteFile(const std::string& path, PaletteFormat format,
                       const std::vector<Bgr555>& colours, std::string& error);

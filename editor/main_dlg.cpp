@@ -157,6 +157,7 @@ const CMainDlg::CommandEntry CMainDlg::kCommandMap[] = {
     {ID_EDIT_COPY_COLOUR, &CMainDlg::OnEditCopyColour},
     {ID_EDIT_COPY_16, &CMainDlg::OnEditCopy16},
     {ID_EDIT_PASTE_COLOURS, &CMainDlg::OnEditPasteColours},
+    {ID_EDIT_GOTO_SNES, &CMainDlg::OnEditGotoSnes},
     {ID_PALETTE_FIND, &CMainDlg::OnPaletteFind},
     {ID_PALETTE_IMPORT, &CMainDlg::OnPaletteImport},
     {ID_PALETTE_EXPORT, &CMainDlg::OnPaletteExport},

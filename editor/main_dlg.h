@@ -28,6 +28,7 @@
 #include <vector>
 
 class CFindPaletteDlg;
+class CGotoSnesDlg;
 class CHitListView;
 class CSpinButtonCtrl;
 class CToolBarCtrl;
@@ -46,6 +47,10 @@ public:
     // path, empty when the user cancels.
     using FileChooser = std::function<QString(QWidget* parent)>;
     static FileChooser SetFileChooser(FileChooser chooser);
+    // Runs the Go to SNES Address box instead of its modal loop when set (tests);
+    // returns the box's result.
+    using GotoSnesRunner = std::function<int(CGotoSnesDlg& dlg)>;
+    static GotoSnesRunner SetGotoSnesRunner(GotoSnesRunner runner);
 
     // Creates the dialog window from its template and initialises it; the
     // dialog is ready to show when the constructor returns.
@@ -89,6 +94,8 @@ public:
     void OnUpdateEditUndo(CCmdUI* pCmdUI);
     void OnUpdateEditRedo(CCmdUI* pCmdUI);
     void OnUpdateEditData(CCmdUI* pCmdUI);
+    // Moves the address field to the ROM byte at a bus address the user types.
+    void OnEditGotoSnes();
 
     // Palette menu: whole palettes found by their colours, read from files and
     // indexed images, and written to files
@@ -144,6 +151,8 @@ public:
 signals:
     // A look at the file on disk has finished, whatever it found.
     void DiskFileChecked();
+    // A look put off until the question or dialog open now is answered.
+    void DiskCheckDeferred();
     // The data controls were switched on or off (EnableControls).
     void DataControlsEnabled(bool enabled);
 

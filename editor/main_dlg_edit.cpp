@@ -50,6 +50,10 @@ const QKeySequence& PasteColoursKey() {
     static const QKeySequence key(Qt::CTRL | Qt::SHIFT | Qt::Key_V);
     return key;
 }
+const QKeySequence& GotoSnesKey() {
+    static const QKeySequence key(Qt::CTRL | Qt::Key_G);
+    return key;
+}
 const QKeySequence& FindPaletteKey() {
     static const QKeySequence key(Qt::CTRL | Qt::Key_F);
     return key;
@@ -58,7 +62,7 @@ const QKeySequence& FindPaletteKey() {
 bool IsMenuKey(const QKeyEvent* event) {
     const QKeySequence pressed(event->keyCombination());
     for (const QKeySequence* key : {&UndoKey(), &RedoKey(), &RedoKey2(), &CopyColourKey(),
-                                    &PasteColoursKey(), &FindPaletteKey()}) {
+                                    &PasteColoursKey(), &GotoSnesKey(), &FindPaletteKey()}) {
         if (pressed == *key) {
             return true;
         }
@@ -101,7 +105,7 @@ void CMainDlg::ConnectEditing() {
     for (const Key& k :
          {Key{UndoKey(), ID_EDIT_UNDO}, Key{RedoKey(), ID_EDIT_REDO}, Key{RedoKey2(), ID_EDIT_REDO},
           Key{CopyColourKey(), ID_EDIT_COPY_COLOUR}, Key{PasteColoursKey(), ID_EDIT_PASTE_COLOURS},
-          Key{FindPaletteKey(), ID_PALETTE_FIND}}) {
+          Key{GotoSnesKey(), ID_EDIT_GOTO_SNES}, Key{FindPaletteKey(), ID_PALETTE_FIND}}) {
         auto* shortcut = new QShortcut(k.key, this);
         const UINT id = k.id;
         // The keys do what the items do, in the states in which the menu offers them.

@@ -34,6 +34,7 @@ const CMainDlg::UpdateEntry CMainDlg::kUpdateMap[] = {
     {ID_EDIT_COPY_COLOUR, &CMainDlg::OnUpdateEditData},
     {ID_EDIT_COPY_16, &CMainDlg::OnUpdateEditData},
     {ID_EDIT_PASTE_COLOURS, &CMainDlg::OnUpdateEditData},
+    {ID_EDIT_GOTO_SNES, &CMainDlg::OnUpdateEditData},
     {ID_PALETTE_FIND, &CMainDlg::OnUpdateEditData},
     {ID_PALETTE_IMPORT, &CMainDlg::OnUpdateEditData},
     {ID_PALETTE_EXPORT, &CMainDlg::OnUpdateEditData},

@@ -71,6 +71,7 @@ void CMainDlg::CheckDiskFile() {
     QWidget* modal = QApplication::activeModalWidget();
     if (m_bAskingAboutDisk || (modal != nullptr && modal != this)) {
         m_diskTimer.start();
+        emit DiskCheckDeferred();
         return;
     }
     const QString path = QFile::decodeName(QByteArray::fromStdString(m_image.Path()));

@@ -22,6 +22,8 @@ constexpr MenuRow kMenu[] = {
     {false, "&Copy Colour\tCtrl+Shift+C", ID_EDIT_COPY_COLOUR},
     {false, "Copy &16 Colours", ID_EDIT_COPY_16},
     {false, "&Paste Colours\tCtrl+Shift+V", ID_EDIT_PASTE_COLOURS},
+    {false, nullptr, 0},
+    {false, "&Go to SNES Address...\tCtrl+G", ID_EDIT_GOTO_SNES},
     {true, "&View", 0},
     {false, "&Search Options", ID_VIEW_SEARCH},
     {true, "&Palette", 0},

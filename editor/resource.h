@@ -57,8 +57,9 @@ inline constexpr UINT ID_EDIT_REDO = 57644;
 inline constexpr UINT ID_EDIT_COPY_COLOUR = 32780;
 inline constexpr UINT ID_EDIT_COPY_16 = 32781;
 inline constexpr UINT ID_EDIT_PASTE_COLOURS = 32782;
+inline constexpr UINT ID_EDIT_GOTO_SNES = 32790;
 
 // Commands of the Palette menu.
-inline constexpr UINT ID_PALETTE_FIND = 32790;
-inline constexpr UINT ID_PALETTE_IMPORT = 32791;
-inline constexpr UINT ID_PALETTE_EXPORT = 32792;
+inline constexpr UINT ID_PALETTE_FIND = 32800;
+inline constexpr UINT ID_PALETTE_IMPORT = 32801;
+inline constexpr UINT ID_PALETTE_EXPORT = 32802;

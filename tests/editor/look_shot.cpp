@@ -5,14 +5,17 @@
 // hit (search.png), shows the longest count (count.png), opens the File and Edit
 // menus (file_menu.png, edit_menu.png), asks before closing an edited image
 // (question.png), points at the toolbar's Open button until its tip shows (tool_tip.png), opens
-// the Palette menu (palette_menu.png), finds the sample's sprite palette loaded from a GIMP
-// palette file in the Find Palette window (find_palette.png, and with the editor and its
+// Go to SNES Address by its key (goto.png) and refuses an address there (goto_refused.png),
+// opens the Palette menu (palette_menu.png), finds the sample's sprite palette loaded from a
+// GIMP palette file in the Find Palette window (find_palette.png, and with the editor and its
 // results list: find_palette_results.png) and opens the about box (about.png).
 #include "app/editor_app.h"
+#include "controls/hex_field.h"
 #include "controls/hit_list_view.h"
 #include "controls/palette_strip.h"
 #include "core/palette_file.h"
 #include "editor/find_palette_dlg.h"
+#include "editor/goto_snes_dlg.h"
 #include "editor/main_dlg.h"
 #include "editor/resource.h"
 #include "platform/dialog_template.h"
@@ -187,6 +190,43 @@ int main(int argc, char** argv) {
     QToolTip::hideText();
     QCursor::setPos(dlg.mapToGlobal(QPoint(dlg.width() / 2, dlg.height() - 10)));
     QTest::qWait(500);
+
+    // Go to SNES Address by its key; an address that reaches no ROM is refused, then one that
+    // does is taken.
+    QTimer::singleShot(600, [&] {
+        auto* box = qobject_cast<CGotoSnesDlg*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            std::fprintf(stderr, "goto.png: no box\n");
+            ok = false;
+            return;
+        }
+        ok = Shoot(QStringLiteral("goto.png"), box->frameGeometry()) && ok;
+        QTimer::singleShot(600, [&] {
+            QWidget* message = QApplication::activeModalWidget();
+            if (message == nullptr || message == box) {
+                std::fprintf(stderr, "goto_refused.png: no message\n");
+                ok = false;
+                return;
+            }
+            ok = Shoot(QStringLiteral("goto_refused.png"),
+                       message->frameGeometry().united(box->frameGeometry())) &&
+                 ok;
+            QTest::keyClick(message, Qt::Key_Escape);
+        });
+        QTest::keyClicks(box->AddressEdit(), QStringLiteral("80:1802"));
+        QTest::keyClick(box->AddressEdit(), Qt::Key_Return);
+        QTest::keyClicks(box->AddressEdit(), QStringLiteral("80:9400"));
+        QTest::keyClick(box->AddressEdit(), Qt::Key_Return);
+    });
+    // The tips took the pointer; the key goes to the window that has the focus.
+    dlg.activateWindow();
+    (void)QTest::qWaitForWindowActive(&dlg);
+    QTest::keyClick(&dlg, Qt::Key_G, Qt::ControlModifier);
+    if (const auto* address = GetDlgItemAs<CHexField>(client, IDC_ADDRESS);
+        address->GetValue() != 0x1400) {
+        std::fprintf(stderr, "goto: the address field holds %X, not 1400\n", address->GetValue());
+        ok = false;
+    }
 
     // The Palette menu, opened by a click on the bar.
     QAction* palette = bar->actions().value(3);

@@ -1,11 +1,13 @@
 #include "core/colour_search.h"
 #include "core/palette_search.h"
 #include "core/rom_image.h"
+#include "core/snes_layout.h"
 #include "tools/sample/sample_image.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #ifndef TINTARA_SAMPLE_PATH
 #error "TINTARA_SAMPLE_PATH must name samples/sample.sfc"
@@ -67,4 +69,24 @@ TEST(SampleImage, FindPaletteFindsTheSpritePaletteOnlyWhereItLies) {
     const auto hits = FindMatches(image, magenta);
     EXPECT_TRUE(std::any_of(hits.begin(), hits.end(),
                             [](const SearchHit& h) { return h.offset == 0x1400; }));
+}
+
+// A real LoROM internal header, so that the command line's info and checksum and the
+// editor's address conversions show something true on the sample.
+TEST(SampleImage, HasAValidLoRomHeader) {
+    const auto made = MakeSampleImage();
+    const auto size = static_cast<std::uint32_t>(made.size());
+    const SnesLayout layout = DetectSnesLayout(made.data(), size);
+    EXPECT_FALSE(layout.copierHeader);
+    EXPECT_EQ(layout.mapping, SnesMapping::LoRom);
+
+    const auto header = ReadInternalHeader(made.data(), size, SnesMapping::LoRom);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->offset, 0x7FC0u);
+    EXPECT_EQ(std::string(header->title, header->title + kSnesTitleSize), "TINTARA SAMPLE       ");
+    EXPECT_EQ(header->mapMode, 0x20);
+    EXPECT_EQ(std::uint32_t{1024} << header->romSize, size);
+    EXPECT_GE(header->resetVector, 0x8000);
+    EXPECT_EQ(header->checksum, SnesChecksum(made.data(), size, header->offset));
+    EXPECT_EQ(header->complement, header->checksum ^ 0xFFFF);
 }

@@ -1,7 +1,10 @@
 // Writes the sample image: make_sample <path>.
 #include "tools/sample/sample_image.h"
 
+#include "core/file_io.h"
+
 #include <cstdio>
+#include <string>
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -9,15 +12,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto image = MakeSampleImage();
-    std::FILE* f = std::fopen(argv[1], "wb");
-    if (!f) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    bool ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) {
-        std::fprintf(stderr, "make_sample: could not write %s\n", argv[1]);
+    std::string error;
+    if (!WriteFileAtomically(argv[1], image.data(), image.size(), error)) {
+        std::fprintf(stderr, "make_sample: could not write %s: %s\n", argv[1], error.c_str());
         return 1;
     }
     return 0;

@@ -1,8 +1,11 @@
 #include "tools/sample/sample_image.h"
 
 #include "core/bgr555.h"
+#include "core/snes_layout.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -28,6 +31,19 @@ void PutWord(std::vector<std::uint8_t>& image, std::uint32_t address, Bgr555 wor
 
 Bgr555 Lerp(int from, int to, int step, int steps) {
     return static_cast<Bgr555>(from + (to - from) * step / steps);
+}
+
+// A LoROM cartridge header, so that tools which read one find the sample's layout, title
+// and a checksum that holds. The checksum covers every byte, so it comes last.
+void WriteInternalHeader(std::vector<std::uint8_t>& image) {
+    const std::uint32_t at = SnesHeaderOffset(SnesMapping::LoRom);
+    std::fill(image.begin() + at, image.begin() + at + kSnesHeaderSize, 0);
+    std::memset(&image[at + kSnesTitleField], ' ', kSnesTitleSize);
+    std::memcpy(&image[at + kSnesTitleField], kSampleTitle, std::strlen(kSampleTitle));
+    image[at + kSnesMapModeField] = 0x20; // LoROM, SlowROM
+    image[at + kSnesRomSizeField] = 0x05; // 1 << 5 KiB
+    PutWord(image, at + kSnesResetVectorField, 0x8000);
+    WriteSnesChecksum(image.data(), kLength, at);
 }
 
 } // namespace
@@ -108,5 +124,7 @@ std::vector<std::uint8_t> MakeSampleImage() {
     const auto& sprite = SampleSpritePalette();
     for (std::size_t k = 0; k < sprite.size(); ++k)
         PutWord(image, 0x1400 + 2 * static_cast<std::uint32_t>(k), sprite[k]);
+
+    WriteInternalHeader(image);
     return image;
 }

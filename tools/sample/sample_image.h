@@ -18,5 +18,8 @@ const std::vector<SamplePalette>& SamplePalettes();
 // of colours finds it.
 const std::vector<Bgr555>& SampleSpritePalette();
 
+// The title in its LoROM internal header at 7FC0, whose checksum holds.
+inline constexpr char kSampleTitle[] = "TINTARA SAMPLE";
+
 // The whole image: the same bytes on every machine and every run.
 std::vector<std::uint8_t> MakeSampleImage();

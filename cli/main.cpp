@@ -1,0 +1,9 @@
+// tintara-cli COMMAND ARGUMENTS...: see cli/tintara-cli.1.
+#include "cli/commands.h"
+
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    return RunTintaraCli(std::vector<std::string>(argv + 1, argv + argc));
+}

@@ -1,0 +1,668 @@
+// tintara-cli run as a process on files made here: what it prints, how it exits, and that
+// it changes no file when it fails.
+#include "core/colour_search.h"
+#include "core/ips_patch.h"
+#include "core/palette_file.h"
+#include "core/palette_search.h"
+#include "core/snes_layout.h"
+
+#include "tests/test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#ifndef TINTARA_CLI_PATH
+#error "TINTARA_CLI_PATH must name the tintara-cli program"
+#endif
+
+extern char** environ;
+
+namespace {
+
+using test_files::Bytes;
+using test_files::CTempDir;
+
+constexpr std::uint32_t KiB = 1024;
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string AsText(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
+class CliTest : public testing::Test {
+public:
+    void SetUp() override {
+        // A LoROM image with a good header, one with a stale checksum, one behind a copier
+        // header, a HiROM one, and one with no header at all.
+        m_lorom = test_files::MakeTestRom(32 * KiB, SnesMapping::LoRom, {"CLI TEST"});
+        Put("lorom.sfc", m_lorom);
+        test_files::HeaderSpec stale;
+        stale.fixChecksum = false;
+        Put("stale.sfc", test_files::MakeTestRom(32 * KiB, SnesMapping::LoRom, stale));
+        Put("copier.smc", test_files::WithCopierHeader(m_lorom));
+        m_hirom = test_files::MakeTestRom(64 * KiB, SnesMapping::HiRom, {"HIGH", 0x31}, 2);
+        Put("hirom.sfc", m_hirom);
+        // The colour search's worked example: 1F 00 1F 80 00 1F 00 00.
+        Put("small.bin", {0x1F, 0x00, 0x1F, 0x80, 0x00, 0x1F, 0x00, 0x00});
+    }
+
+    std::string PathOf(const std::string& name) const { return m_temp.PathOf(name); }
+    std::string Put(const std::string& name, const Bytes& bytes) { return m_temp.Put(name, bytes); }
+    Bytes Get(const std::string& name) const { return CTempDir::Get(PathOf(name)); }
+
+    // Runs the program in the temporary folder, so that arguments can name its files;
+    // standard output and error go to files outside it.
+    Result Run(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {TINTARA_CLI_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> cargv;
+        for (std::string& a : argv) {
+            cargv.push_back(a.data());
+        }
+        cargv.push_back(nullptr);
+
+        const std::string out = m_output.PathOf("out.txt");
+        const std::string err = m_output.PathOf("err.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, m_temp.Dir().c_str());
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        Result result;
+        EXPECT_EQ(rc, 0) << "cannot start " << TINTARA_CLI_PATH;
+        if (rc != 0) {
+            return result;
+        }
+        int wstatus = 0;
+        EXPECT_EQ(::waitpid(pid, &wstatus, 0), pid);
+        EXPECT_TRUE(WIFEXITED(wstatus)) << "ended by a signal";
+        result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+        result.out = AsText(CTempDir::Get(out));
+        result.err = AsText(CTempDir::Get(err));
+        return result;
+    }
+
+protected:
+    CTempDir m_temp;
+    CTempDir m_output;
+    Bytes m_lorom;
+    Bytes m_hirom;
+};
+
+struct OutputCase {
+    std::vector<std::string> args;
+    std::string out;
+};
+
+// Runs each case and compares what it printed, expecting success and silence on stderr.
+void ExpectOutputs(CliTest& t, const std::vector<OutputCase>& cases) {
+    for (const OutputCase& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) {
+            line += a + " ";
+        }
+        const Result r = t.Run(c.args);
+        EXPECT_EQ(r.status, 0) << line << r.err;
+        EXPECT_EQ(r.out, c.out) << line;
+        EXPECT_EQ(r.err, "") << line;
+    }
+}
+
+TEST_F(CliTest, FindPrintsThePanesRows) {
+    ExpectOutputs(
+        *this,
+        {
+            {{"find", "small.bin", "31", "0", "0"},
+             "000000: 001F\n000002: 801F\n000005: 001F\n3 matches\n"},
+            {{"find", "small.bin", "248", "0", "0", "--autoconvert"},
+             "000000: 001F\n000002: 801F\n000005: 001F\n3 matches\n"},
+            {{"find", "small.bin", "255", "7", "0", "--autoconvert"},
+             "000000: 001F\n000002: 801F\n000005: 001F\n3 matches\n"},
+            {{"find", "small.bin", "31", "0", "0", "--limit", "8", "--index", "1"},
+             "000002: 801F\n1 matches\n"},
+            {{"find", "--limit=8", "--index=0", "small.bin", "31", "0", "0"},
+             "000000: 001F\n1 matches\n"},
+            {{"find", "small.bin", "31", "0", "0", "--limit", "16", "--index", "16"},
+             "0 matches\n"},
+            {{"find", "small.bin", "31", "0", "0", "--limit", "8", "--index", "-1"}, "0 matches\n"},
+            // Black: overlapping words, the last one ending on the last byte.
+            {{"find", "small.bin", "0", "0", "0"}, "000006: 0000\n1 matches\n"},
+            // Red 1024 keeps its low eight bits: red 0.
+            {{"find", "small.bin", "1024", "0", "0"}, "000006: 0000\n1 matches\n"},
+            // -8 / 8 truncates toward zero to -1, whose low eight bits make red 31 and
+            // green 7: not in the image.
+            {{"find", "small.bin", "-8", "0", "0", "--autoconvert"}, "0 matches\n"},
+            {{"find", "small.bin", "-2147483648", "2147483647", "0"}, "0 matches\n"},
+        });
+}
+
+TEST_F(CliTest, FindAgreesWithTheSearchOnAWholeImage) {
+    const Bytes image = test_files::RandomBytes(256 * KiB, 42);
+    Put("random.bin", image);
+    SearchQuery q;
+    q.red = 3;
+    q.green = 1;
+    std::string expected;
+    const auto hits = FindMatches(image.data(), static_cast<std::uint32_t>(image.size()), q);
+    ASSERT_GT(hits.size(), 0u);
+    for (const SearchHit& h : hits) {
+        expected += FormatHitRow(h) + "\n";
+    }
+    expected += FormatMatchCount(hits.size()) + "\n";
+    ExpectOutputs(*this, {{{"find", "random.bin", "3", "1", "0"}, expected}});
+}
+
+// The line show prints for the word at offset of file, as the format gives it.
+std::string ShowLine(const Bytes& file, std::uint32_t offset) {
+    const auto w = static_cast<unsigned>(file[offset] | file[offset + 1] << 8);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%06X: %04X %u %u %u %u\n", offset, w, w & 0x1F, (w >> 5) & 0x1F,
+                  (w >> 10) & 0x1F, w >> 15);
+    return buf;
+}
+
+TEST_F(CliTest, ShowPrintsWords) {
+    Bytes words(64, 0);
+    words[0x10] = 0x1F;
+    words[0x11] = 0x80; // 801F: red, top bit set
+    words[0x12] = 0xE0;
+    words[0x13] = 0x03; // 03E0: green
+    Put("words.bin", words);
+    const Bytes copier = Get("copier.smc");
+    ExpectOutputs(
+        *this,
+        {
+            {{"show", "words.bin", "10"}, "000010: 801F 31 0 0 1\n"},
+            {{"show", "words.bin", "0x10", "2"}, "000010: 801F 31 0 0 1\n000012: 03E0 0 31 0 0\n"},
+            {{"show", "words.bin", "$11"}, "000011: E080 0 4 24 1\n"},
+            {{"show", "words.bin", "3E", "1"}, "00003E: 0000 0 0 0 0\n"},
+            {{"show", "lorom.sfc", "80:9802"}, ShowLine(m_lorom, 0x1802)},
+            {{"show", "lorom.sfc", "$00:8000", "2"}, ShowLine(m_lorom, 0) + ShowLine(m_lorom, 2)},
+            {{"show", "lorom.sfc", "0x80:FFFE"}, ShowLine(m_lorom, 0x7FFE)},
+            // Bus addresses skip the copier header; file offsets do not.
+            {{"show", "copier.smc", "80:8000"}, ShowLine(copier, 0x200)},
+            {{"show", "copier.smc", "1802"}, ShowLine(copier, 0x1802)},
+            {{"show", "copier.smc", "80:8000", "--no-header", "--layout", "lorom"},
+             ShowLine(copier, 0)},
+            {{"show", "hirom.sfc", "C0:1802"}, ShowLine(m_hirom, 0x1802)},
+            {{"show", "hirom.sfc", "00:FFFE"}, ShowLine(m_hirom, 0xFFFE)},
+            {{"show", "hirom.sfc", "80:8000", "--layout", "lorom"}, ShowLine(m_hirom, 0)},
+        });
+}
+
+TEST_F(CliTest, SetWritesWordsInPlace) {
+    struct Case {
+        std::vector<std::string> args;
+        std::uint32_t at; // file offset of the first word
+        Bytes bytes;      // what must stand there afterwards
+    } cases[] = {
+        {{"set", "lorom.sfc", "1802", "801F"}, 0x1802, {0x1F, 0x80}},
+        {{"set", "lorom.sfc", "$1803", "7fff", "0x03E0"}, 0x1803, {0xFF, 0x7F, 0xE0, 0x03}},
+        {{"set", "lorom.sfc", "80:FFFE", "1234"}, 0x7FFE, {0x34, 0x12}},
+        {{"set", "copier.smc", "80:8000", "ABCD"}, 0x200, {0xCD, 0xAB}},
+    };
+    for (const Case& c : cases) {
+        const std::string& name = c.args[1];
+        Bytes expected = Get(name);
+        std::copy(c.bytes.begin(), c.bytes.end(), expected.begin() + c.at);
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, 0) << c.args[2] << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(Get(name) == expected) << c.args[2];
+    }
+}
+
+TEST_F(CliTest, InfoAndChecksum) {
+    const auto checksum = [](const Bytes& rom, std::uint32_t header) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%04X",
+                      SnesChecksum(rom.data(), static_cast<std::uint32_t>(rom.size()), header));
+        return std::string(buf);
+    };
+    const Bytes stale = Get("stale.sfc");
+    const std::string sum = checksum(m_lorom, 0x7FC0);
+    const std::string staleSum = checksum(stale, 0x7FC0);
+    Put("plain.bin", test_files::RandomBytes(4 * KiB, 5));
+    ExpectOutputs(
+        *this,
+        {
+            {{"info", "lorom.sfc"},
+             "header: no\nlayout: LoROM\ntitle: CLI TEST\nchecksum: " + sum + " stored " + sum +
+                 " ok\n"},
+            {{"info", "copier.smc"},
+             "header: yes\nlayout: LoROM\ntitle: CLI TEST\nchecksum: " + sum + " stored " + sum +
+                 " ok\n"},
+            {{"info", "stale.sfc"},
+             "header: no\nlayout: LoROM\ntitle: TEST GAME\nchecksum: " + staleSum +
+                 " stored 3412 bad\n"},
+            {{"info", "hirom.sfc"},
+             "header: no\nlayout: HiROM\ntitle: HIGH\nchecksum: " + checksum(m_hirom, 0xFFC0) +
+                 " stored " + checksum(m_hirom, 0xFFC0) + " ok\n"},
+            {{"info", "plain.bin"}, "header: no\nlayout: unknown\n"},
+            {{"info", "copier.smc", "--no-header"}, "header: no\nlayout: unknown\n"},
+            {{"checksum", "lorom.sfc"}, sum + "\n"},
+            {{"checksum", "copier.smc"}, sum + "\n"},
+            {{"checksum", "stale.sfc"}, staleSum + "\n"},
+        });
+}
+
+TEST_F(CliTest, ChecksumFixWritesTheHeader) {
+    Bytes expected = Get("stale.sfc");
+    WriteSnesChecksum(expected.data(), static_cast<std::uint32_t>(expected.size()), 0x7FC0);
+    const Result fixed = Run({"checksum", "stale.sfc", "--fix"});
+    EXPECT_EQ(fixed.status, 0) << fixed.err;
+    EXPECT_TRUE(Get("stale.sfc") == expected);
+    const Result info = Run({"info", "stale.sfc"});
+    EXPECT_NE(info.out.find(" ok\n"), std::string::npos) << info.out;
+
+    // Already right: the file is left as it is.
+    struct stat before {};
+    ASSERT_EQ(::stat(PathOf("lorom.sfc").c_str(), &before), 0);
+    const Result again = Run({"checksum", "--fix", "lorom.sfc"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    struct stat after {};
+    ASSERT_EQ(::stat(PathOf("lorom.sfc").c_str(), &after), 0);
+    EXPECT_TRUE(Get("lorom.sfc") == m_lorom);
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+}
+
+TEST_F(CliTest, IpsRoundTrip) {
+    Bytes edited = m_lorom;
+    std::fill(edited.begin() + 0x1000, edited.begin() + 0x1400, 0xEA);
+    edited[0x1802] ^= 0xFF;
+    edited.resize(48 * KiB, 0x00); // a longer edited file
+    Put("edited.sfc", edited);
+    Bytes expectedPatch;
+    std::string error;
+    ASSERT_TRUE(CreateIpsPatch(m_lorom.data(), m_lorom.size(), edited.data(), edited.size(),
+                               expectedPatch, error));
+
+    const Result made = Run({"ips", "lorom.sfc", "edited.sfc", "game.ips"});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out + made.err, "");
+    EXPECT_TRUE(Get("game.ips") == expectedPatch);
+
+    const Result applied = Run({"apply-ips", "lorom.sfc", "game.ips", "patched.sfc"});
+    EXPECT_EQ(applied.status, 0) << applied.err;
+    EXPECT_EQ(applied.out + applied.err, "");
+    EXPECT_TRUE(Get("patched.sfc") == edited);
+    EXPECT_TRUE(Get("lorom.sfc") == m_lorom);
+
+    // Applied onto the image itself, through its own name.
+    const Result inPlace = Run({"apply-ips", "lorom.sfc", "game.ips", "lorom.sfc"});
+    EXPECT_EQ(inPlace.status, 0) << inPlace.err;
+    EXPECT_TRUE(Get("lorom.sfc") == edited);
+}
+
+TEST_F(CliTest, Help) {
+    const Result all = Run({"--help"});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.err, "");
+    EXPECT_EQ(all.out.rfind("Usage: tintara-cli COMMAND", 0), 0u) << all.out;
+    for (const char* name : {"find", "find-palette", "show", "set", "export", "import", "info",
+                             "checksum", "ips", "apply-ips"}) {
+        EXPECT_NE(all.out.find(std::string("\n  ") + name + " "), std::string::npos) << name;
+        const Result one = Run({name, "--help"});
+        EXPECT_EQ(one.status, 0) << name;
+        EXPECT_EQ(one.out.rfind(std::string("Usage: tintara-cli ") + name + " ", 0), 0u) << one.out;
+        EXPECT_EQ(one.err, "");
+        EXPECT_EQ(Run({"help", name}).out, one.out) << name;
+    }
+    EXPECT_EQ(Run({"-h"}).out, all.out);
+
+    const Result none = Run({});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, all.out);
+
+    const Result version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("tintara-cli ", 0), 0u) << version.out;
+    EXPECT_EQ(version.out.back(), '\n');
+}
+
+std::string Rows(const std::vector<SearchHit>& hits) {
+    std::string text;
+    for (const SearchHit& h : hits) {
+        text += FormatHitRow(h) + "\n";
+    }
+    return text + FormatMatchCount(hits.size()) + "\n";
+}
+
+std::vector<Bgr555> WordsOf(const Bytes& image, std::uint32_t at, std::size_t count) {
+    std::vector<Bgr555> words;
+    for (std::size_t k = 0; k < count; ++k) {
+        words.push_back(static_cast<Bgr555>(image[at + 2 * k] | image[at + 2 * k + 1] << 8));
+    }
+    return words;
+}
+
+// A ROM with one 16-colour palette at 0x2000 and a near copy of it (every component off by
+// at most 2, colour 0 different) at the odd offset 0x3001.
+class CliPaletteTest : public CliTest {
+public:
+    void SetUp() override {
+        CliTest::SetUp();
+        m_image = Bytes(0x4000, 0xEE);
+        for (int k = 0; k < 16; ++k) {
+            const auto c = static_cast<Bgr555>(MakeBgr555(
+                static_cast<std::uint8_t>(2 * k), 31, static_cast<std::uint8_t>(31 - k), k == 3));
+            m_palette.push_back(static_cast<Bgr555>(c & 0x7FFF));
+            const auto near =
+                k == 0 ? Bgr555{0x1234} : static_cast<Bgr555>(c - (k % 3)); // red a little less
+            m_image[0x2000 + 2 * k] = static_cast<std::uint8_t>(c & 0xFF);
+            m_image[0x2001 + 2 * k] = static_cast<std::uint8_t>(c >> 8);
+            m_image[0x3001 + 2 * k] = static_cast<std::uint8_t>(near & 0xFF);
+            m_image[0x3002 + 2 * k] = static_cast<std::uint8_t>(near >> 8);
+        }
+        Put("pal.sfc", m_image);
+        std::string error;
+        ASSERT_TRUE(WritePaletteFile(PathOf("pal.gpl"), PaletteFormat::Gimp, m_palette, error));
+    }
+
+    std::string Find(const PaletteQuery& q) const {
+        std::vector<SearchHit> hits;
+        EXPECT_EQ(FindPalette(m_image.data(), static_cast<std::uint32_t>(m_image.size()), q, hits),
+                  SearchStatus::Ok);
+        return Rows(hits);
+    }
+
+protected:
+    Bytes m_image;
+    std::vector<Bgr555> m_palette;
+};
+
+TEST_F(CliPaletteTest, FindPalettePrintsTheRowsOfThePaletteSearch) {
+    PaletteQuery exact;
+    exact.colours = m_palette;
+    PaletteQuery tolerant = exact;
+    tolerant.tolerance = 2;
+    tolerant.anyFirst = true;
+    PaletteQuery aligned = tolerant;
+    aligned.align = IndexLimit::Palette16;
+    PaletteQuery part;
+    part.colours.assign(m_palette.begin() + 4, m_palette.begin() + 7);
+    PaletteQuery typed;
+    typed.colours = {0x7FFF, 0x001F, 0x03E0};
+    // The queries find what they should, so that the rows below mean something.
+    ASSERT_EQ(Find(exact).substr(0, 8), "002000: ");
+    ASSERT_NE(Find(exact).find("\n1 matches\n"), std::string::npos);
+    ASSERT_NE(Find(tolerant).find("003001: "), std::string::npos); // the near copy counts too
+    ASSERT_EQ(Find(aligned).find("003001: "), std::string::npos);  // but is not aligned
+    std::vector<std::string> wordArgs = {"find-palette", "pal.sfc"};
+    for (Bgr555 c : m_palette) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "$%04x", c | 0x8000); // top bits are ignored
+        wordArgs.push_back(buf);
+    }
+    ExpectOutputs(
+        *this,
+        {
+            {wordArgs, Find(exact)},
+            {{"find-palette", "pal.sfc", "--file", "pal.gpl"}, Find(exact)},
+            {{"find-palette", "pal.sfc", "--file", "pal.gpl", "--tolerance", "2", "--any-first"},
+             Find(tolerant)},
+            {{"find-palette", "pal.sfc", "--file=pal.gpl", "--tolerance=2", "--any-first",
+              "--align=16"},
+             Find(aligned)},
+            {{"find-palette", "pal.sfc", "--file", "pal.gpl", "--first", "4", "--count", "3"},
+             Find(part)},
+            {{"find-palette", "pal.sfc", "#FFFFFF,1F", "0x3E0"}, Find(typed)},
+        });
+}
+
+TEST_F(CliPaletteTest, ExportWritesEachFormat) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        PaletteFormat format;
+    } cases[] = {
+        {{"export", "pal.sfc", "2000", "16", "a.pal"}, "a.pal", PaletteFormat::JascPal},
+        {{"export", "pal.sfc", "2000", "16", "a.gpl"}, "a.gpl", PaletteFormat::Gimp},
+        {{"export", "pal.sfc", "2000", "16", "a.act"}, "a.act", PaletteFormat::Act},
+        {{"export", "pal.sfc", "2000", "16", "a.bin"}, "a.bin", PaletteFormat::Raw},
+        {{"export", "pal.sfc", "2000", "16", "a.txt", "--format", "gpl"},
+         "a.txt",
+         PaletteFormat::Gimp},
+    };
+    const std::vector<Bgr555> words = WordsOf(m_image, 0x2000, 16);
+    for (const Case& c : cases) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, 0) << c.out << r.err;
+        EXPECT_EQ(r.out + r.err, "");
+        EXPECT_TRUE(Get(c.out) == WritePalette(c.format, words, "a")) << c.out;
+    }
+}
+
+TEST_F(CliPaletteTest, ImportKeepsTheImagesTopBits) {
+    // The image's words at 0x100 carry top bits of their own, which the file cannot hold.
+    Bytes expected = m_image;
+    for (int k = 0; k < 16; ++k) {
+        m_image[0x100 + 2 * k + 1] = static_cast<std::uint8_t>(k % 2 == 0 ? 0x80 : 0x00);
+        m_image[0x100 + 2 * k] = 0x00;
+        const auto word = static_cast<Bgr555>(m_palette[k] | (k % 2 == 0 ? 0x8000 : 0));
+        expected[0x100 + 2 * k] = static_cast<std::uint8_t>(word & 0xFF);
+        expected[0x101 + 2 * k] = static_cast<std::uint8_t>(word >> 8);
+    }
+    Put("pal.sfc", m_image);
+    const Result r = Run({"import", "pal.sfc", "100", "pal.gpl"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "16 colours written\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(Get("pal.sfc") == expected);
+
+    // Export then import through every writable format gives the same words back.
+    for (const char* name : {"b.pal", "b.gpl", "b.act", "b.bin"}) {
+        Put("pal.sfc", m_image);
+        EXPECT_EQ(Run({"export", "pal.sfc", "2000", "16", name}).status, 0) << name;
+        EXPECT_EQ(Run({"import", "pal.sfc", "$80:A000", name, "--layout", "lorom"}).out,
+                  "16 colours written\n");
+        EXPECT_TRUE(Get("pal.sfc") == m_image) << name;
+    }
+}
+
+struct BadCase {
+    std::vector<std::string> args;
+    int status;
+    const char* message; // a part of the one line on stderr
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+    for (const auto& a : c.args) {
+        *os << a << " ";
+    }
+}
+
+constexpr char kTwoColours[] = "GIMP Palette\nName: two\n#\n255 0 0\n0 255 0\n";
+constexpr char kBrokenPalette[] = "GIMP Palette\n255 0\n";
+
+class CliBadInput : public CliTest, public testing::WithParamInterface<BadCase> {};
+
+// Every failure says why on stderr, prints nothing on stdout and leaves every file as it
+// was (and makes none).
+TEST_P(CliBadInput, ChangesNothing) {
+    const BadCase& c = GetParam();
+    Put("broken.ips", {'P', 'A', 'T', 'C', 'H', 0x00, 0x10, 0x00, 0x00, 0x05, 0x01, 0x02});
+    Put("junk.ips", {'P', 'A', 'T', 'C', 'H', 'E', 'O', 'F', 0x00});
+    Put("notpatch.ips", {'I', 'P', 'S', '!'});
+    Put("out.sfc", {0x01, 0x02, 0x03});
+    Put("tiny.bin", {0x00});
+    Put("pal.gpl", Bytes(std::begin(kTwoColours), std::end(kTwoColours) - 1));
+    Put("broken.gpl", Bytes(std::begin(kBrokenPalette), std::end(kBrokenPalette) - 1));
+    ASSERT_EQ(::mkfifo(PathOf("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir(PathOf("folder").c_str(), 0755), 0);
+    const auto before = m_temp.Snapshot();
+
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("tintara-cli: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    if (c.status == 1) {
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    } else {
+        EXPECT_NE(r.err.find("Usage: tintara-cli"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(m_temp.Snapshot() == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliBadInput,
+    testing::Values(
+        // Files
+        BadCase{{"find", "missing.sfc", "0", "0", "0"}, 1, "cannot read missing.sfc: No such"},
+        BadCase{{"find", "folder", "0", "0", "0"}, 1, "cannot read folder: it is a folder"},
+        BadCase{{"info", "fifo"}, 1, "cannot read fifo: it is not a regular file"},
+        BadCase{{"show", "missing.sfc", "0"}, 1, "cannot read missing.sfc"},
+        BadCase{{"set", "missing.sfc", "0", "0000"}, 1, "cannot open missing.sfc for editing"},
+        BadCase{{"set", "folder", "0", "0000"}, 1, "it is a folder"},
+        BadCase{{"checksum", "missing.sfc", "--fix"}, 1, "cannot open missing.sfc"},
+        BadCase{{"ips", "lorom.sfc", "missing.sfc", "new.ips"}, 1, "cannot read missing.sfc"},
+        BadCase{{"ips", "lorom.sfc", "stale.sfc", "folder"}, 1, "cannot write folder"},
+        BadCase{{"ips", "lorom.sfc", "stale.sfc", "fifo"}, 1, "it is not a regular file"},
+        BadCase{{"ips", "lorom.sfc", "stale.sfc", "nowhere/new.ips"}, 1, "cannot write"},
+        BadCase{{"apply-ips", "lorom.sfc", "missing.ips", "out.sfc"}, 1, "cannot read"},
+        // Patches
+        BadCase{{"apply-ips", "lorom.sfc", "broken.ips", "out.sfc"},
+                1,
+                "broken.ips: the IPS patch is cut short in the record at byte 5"},
+        BadCase{{"apply-ips", "lorom.sfc", "junk.ips", "out.sfc"},
+                1,
+                "unexpected bytes after its EOF marker"},
+        BadCase{{"apply-ips", "lorom.sfc", "notpatch.ips", "new.sfc"}, 1, "not an IPS patch"},
+        BadCase{{"apply-ips", "lorom.sfc", "tiny.bin", "new.sfc"}, 1, "not an IPS patch"},
+        // Numbers
+        BadCase{{"find", "lorom.sfc", "1.5", "0", "0"}, 2, "'1.5' is no decimal number"},
+        BadCase{{"find", "lorom.sfc", "0x1F", "0", "0"}, 2, "is no decimal number"},
+        BadCase{{"find", "lorom.sfc", "+1", "0", "0"}, 2, "is no decimal number"},
+        BadCase{{"find", "lorom.sfc", "", "0", "0"}, 2, "is no decimal number"},
+        BadCase{{"find", "lorom.sfc", "-", "0", "0"}, 2, "is no decimal number"},
+        BadCase{{"find", "lorom.sfc", "2147483648", "0", "0"}, 2, "is no decimal number"},
+        BadCase{{"find", "lorom.sfc", "0", "-2147483649", "0"}, 2, "is no decimal number"},
+        BadCase{{"find", "lorom.sfc", "0", "0", "0", "--limit", "4", "--index", "0"},
+                2,
+                "--limit takes 8 or 16"},
+        BadCase{{"find", "lorom.sfc", "0", "0", "0", "--limit", "8"}, 2, "go together"},
+        BadCase{{"find", "lorom.sfc", "0", "0", "0", "--index", "1"}, 2, "go together"},
+        BadCase{{"find", "lorom.sfc", "0", "0", "0", "--limit", "8", "--index", "x"},
+                2,
+                "--index takes a decimal number"},
+        BadCase{{"find", "lorom.sfc", "0", "0", "0", "--limit"}, 2, "--limit needs a value"},
+        BadCase{{"find", "lorom.sfc", "0", "0", "0", "--autoconvert=1"}, 2, "takes no value"},
+        BadCase{{"find", "lorom.sfc", "0", "0", "0", "--autoconvert", "--autoconvert"},
+                2,
+                "given twice"},
+        BadCase{{"show", "lorom.sfc", "0", "0"}, 2, "COUNT takes a decimal number"},
+        BadCase{{"show", "lorom.sfc", "0", "-1"}, 2, "COUNT takes"},
+        BadCase{{"show", "lorom.sfc", "0", "0x10"}, 2, "COUNT takes"},
+        BadCase{{"set", "lorom.sfc", "0", "1F"}, 2, "'1F' is no colour word"},
+        BadCase{{"set", "lorom.sfc", "0", "12345"}, 2, "is no colour word"},
+        BadCase{{"set", "lorom.sfc", "0", "0000", "GHIJ"}, 2, "'GHIJ' is no colour word"},
+        // Addresses
+        BadCase{{"show", "lorom.sfc", "zz"}, 2, "'zz' is no address"},
+        BadCase{{"show", "lorom.sfc", "123456789"}, 2, "is no address"},
+        BadCase{{"show", "lorom.sfc", "80:12345"}, 2, "is no address"},
+        BadCase{{"show", "lorom.sfc", "180:8000"}, 2, "is no address"},
+        BadCase{{"show", "lorom.sfc", "8000"}, 1, "offset 008000 is past the end of lorom.sfc"},
+        BadCase{{"show", "lorom.sfc", "7FFF"}, 1, "1 word from 007FFF would run past the end"},
+        BadCase{{"show", "lorom.sfc", "7FF0", "9"}, 1, "9 words from 007FF0 would run past"},
+        BadCase{{"show", "lorom.sfc", "7E:8000"}, 1, "$7E:8000 maps to no ROM byte in LoROM"},
+        BadCase{{"show", "lorom.sfc", "80:7FFF"}, 1, "$80:7FFF maps to no ROM byte"},
+        BadCase{{"show", "lorom.sfc", "81:8000"},
+                1,
+                "$81:8000 (LoROM ROM offset 008000) is past the end of lorom.sfc"},
+        BadCase{{"show", "hirom.sfc", "00:1802"}, 1, "maps to no ROM byte in HiROM"},
+        BadCase{{"show", "small.bin", "80:8000"}, 1, "give --layout"},
+        BadCase{{"set", "lorom.sfc", "7FFE", "0000", "0000"},
+                1,
+                "2 words from 007FFE would run past the end"},
+        BadCase{{"set", "lorom.sfc", "81:8000", "0000"}, 1, "is past the end"},
+        BadCase{{"set", "small.bin", "80:8000", "0000"}, 1, "give --layout"},
+        BadCase{{"show", "lorom.sfc", "0", "--layout", "snes"}, 2, "--layout takes lorom"},
+        BadCase{{"show", "lorom.sfc", "0", "--header", "--no-header"}, 2, "exclude each other"},
+        // Headers and checksums
+        BadCase{{"checksum", "small.bin"}, 1, "small.bin has no internal header"},
+        BadCase{{"checksum", "small.bin", "--fix"}, 1, "has no internal header"},
+        BadCase{{"checksum", "small.bin", "--layout", "lorom"},
+                1,
+                "too short for the LoROM internal header"},
+        BadCase{{"info", "lorom.sfc", "--layout", "exhirom"},
+                1,
+                "too short for the ExHiROM internal header"},
+        // Palettes
+        BadCase{{"find-palette", "lorom.sfc"}, 2, "give the colours to find, or --file"},
+        BadCase{{"find-palette", "lorom.sfc", "001F", "--file", "pal.gpl"}, 2, "not both"},
+        BadCase{{"find-palette", "lorom.sfc", "001F", "xyz"}, 2, "'xyz' is no colour"},
+        BadCase{{"find-palette", "lorom.sfc", "12345"}, 2, "'12345' is no colour"},
+        BadCase{{"find-palette", "lorom.sfc", "001F", "--first", "1"}, 2, "go with --file"},
+        BadCase{{"find-palette", "lorom.sfc", "001F", "--tolerance", "32"},
+                2,
+                "--tolerance takes a decimal number 0-31"},
+        BadCase{{"find-palette", "lorom.sfc", "001F", "--tolerance", "-1"}, 2, "--tolerance"},
+        BadCase{{"find-palette", "lorom.sfc", "001F", "--align", "4"}, 2, "--align takes 8 or 16"},
+        BadCase{
+            {"find-palette", "lorom.sfc", "--file", "pal.gpl", "--count", "0"}, 2, "--count takes"},
+        BadCase{{"find-palette", "lorom.sfc", "--file", "pal.gpl", "--first", "256"},
+                2,
+                "--first takes"},
+        BadCase{{"find-palette", "lorom.sfc", "--file", "pal.gpl", "--first", "2"},
+                1,
+                "pal.gpl holds 2 colours, so colours 2 to 1 are not all there"},
+        BadCase{{"find-palette", "lorom.sfc", "--file", "pal.gpl", "--count", "3"},
+                1,
+                "pal.gpl holds 2 colours, so colours 0 to 2 are not all there"},
+        BadCase{{"find-palette", "lorom.sfc", "--file", "broken.gpl"}, 1, "GIMP palette: line"},
+        BadCase{{"find-palette", "lorom.sfc", "--file", "missing.gpl"}, 1, "missing.gpl"},
+        BadCase{{"find-palette", "missing.sfc", "--file", "pal.gpl"}, 1, "cannot read missing"},
+        BadCase{{"export", "lorom.sfc", "0", "0", "new.pal"}, 2, "COUNT takes"},
+        BadCase{{"export", "lorom.sfc", "0", "257", "new.pal"}, 2, "COUNT takes"},
+        BadCase{{"export", "lorom.sfc", "0", "2", "new.xyz"}, 2, "give --format pal, gpl"},
+        BadCase{{"export", "lorom.sfc", "0", "2", "new.pal", "--format", "riff"},
+                2,
+                "--format takes pal, gpl, act or bin, not 'riff'"},
+        BadCase{{"export", "lorom.sfc", "7FFC", "3", "new.pal"}, 1, "3 words from 007FFC"},
+        BadCase{
+            {"export", "lorom.sfc", "0", "2", "folder", "--format", "pal"}, 1, "it is a folder"},
+        BadCase{{"export", "lorom.sfc", "0", "2", "fifo", "--format", "pal"},
+                1,
+                "it is not a regular file"},
+        BadCase{{"export", "missing.sfc", "0", "2", "new.pal"}, 1, "cannot read missing"},
+        BadCase{{"import", "lorom.sfc", "0", "broken.gpl"}, 1, "GIMP palette: line"},
+        BadCase{{"import", "lorom.sfc", "0", "missing.gpl"}, 1, "missing.gpl"},
+        BadCase{{"import", "lorom.sfc", "7FFE", "pal.gpl"}, 1, "2 words from 007FFE"},
+        BadCase{{"import", "lorom.sfc", "7E:8000", "pal.gpl"}, 1, "maps to no ROM byte"},
+        BadCase{{"import", "missing.sfc", "0", "pal.gpl"}, 1, "cannot open missing.sfc"},
+        // The command line itself
+        BadCase{{"frobnicate"}, 2, "unknown command 'frobnicate'"},
+        BadCase{{"find", "lorom.sfc", "0", "0"}, 2, "too few arguments"},
+        BadCase{{"info", "lorom.sfc", "extra"}, 2, "too many arguments"},
+        BadCase{{"info", "lorom.sfc", "--fix"}, 2, "unknown option --fix"},
+        BadCase{{"find", "lorom.sfc", "0", "0", "0", "--layout", "lorom"},
+                2,
+                "unknown option --layout"},
+        BadCase{{"find", "lorom.sfc", "0", "0", "0", "-x"}, 2, "unknown option -x"}));
+
+} // namespace

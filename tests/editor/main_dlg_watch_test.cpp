@@ -1,0 +1,311 @@
+// The loaded file on disk, changed by someone else: rewritten in place,
+// replaced by a rename, grown, shrunk or deleted, with and without unsaved
+// edits, and two editors on one file. Waits only for the editor's look at the
+// file after the watcher's signal, bounded.
+#include "editor_fixture.h"
+
+#include <QDateTime>
+#include <QSignalSpy>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+class WatchTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        m_oldQuestion = SetQuestionPresenter([this](QWidget*, const QString&, const CQuestion& q) {
+            m_questions << q.text;
+            m_lastQuestion = q;
+            if (m_onQuestion) {
+                m_onQuestion();
+            }
+            return m_questionAnswer;
+        });
+        m_path = WriteFile(QStringLiteral("rom.sfc"), Pattern(64));
+    }
+    void TearDown() override {
+        SetQuestionPresenter(std::move(m_oldQuestion));
+        EditorTest::TearDown();
+    }
+
+    QByteArray Bytes(CMainDlg& dlg) {
+        const RomImage& image = dlg.Image();
+        return QByteArray(reinterpret_cast<const char*>(image.Data()),
+                          static_cast<qsizetype>(image.Length()));
+    }
+    static QByteArray Other(int size) {
+        QByteArray bytes(size, 0);
+        for (int i = 0; i < size; ++i) {
+            bytes[i] = static_cast<char>(0xC0 ^ (i * 11));
+        }
+        return bytes;
+    }
+
+    // The file system's clock ticks coarser than these writes follow each other:
+    // each outside write gets a modification time of its own, as a later build would.
+    void Stamp(const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(10 * ++m_writes),
+                                     QFileDevice::FileModificationTime));
+    }
+    void RewriteInPlace(const QString& path, const QByteArray& bytes) {
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+        }
+        Stamp(path);
+    }
+    // As most build tools write: a new file beside the old one, renamed over it.
+    void ReplaceByRename(const QString& path, const QByteArray& bytes) {
+        const QString temp = path + QStringLiteral(".new");
+        RewriteInPlace(temp, bytes);
+        ASSERT_EQ(
+            std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()),
+            0);
+    }
+    // Waits for the editor's next look at the file.
+    static bool WaitForLook(CMainDlg& dlg, QSignalSpy& spy) {
+        (void)dlg;
+        return spy.count() > 0 || spy.wait(kWaitMs);
+    }
+
+    QString m_path;
+    CQuestion m_lastQuestion;
+    std::function<void()> m_onQuestion;
+    int m_writes = 0;
+
+private:
+    QuestionPresenter m_oldQuestion;
+};
+
+enum class Change { InPlace, Rename, Grow, Shrink };
+struct ReloadCase {
+    const char* name;
+    Change change;
+    int size;
+    std::uint32_t expectedAddress; // the address 0x20 kept, or clamped
+};
+void PrintTo(const ReloadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReloadTest : public WatchTest, public ::testing::WithParamInterface<ReloadCase> {};
+
+// With nothing unsaved the image follows the file at once, at the same address
+// (clamped to the new length), with no question; the results stay as after a load.
+TEST_P(ReloadTest, AnImageWithNothingUnsavedFollowsTheFile) {
+    const ReloadCase& c = GetParam();
+    OpenThroughMenu(m_path);
+    Address()->SetValue(0x20, 6);
+    const QByteArray after = Other(c.size);
+    QSignalSpy looked(&Dlg(), &CMainDlg::DiskFileChecked);
+    if (c.change == Change::Rename) {
+        ReplaceByRename(m_path, after);
+    } else {
+        RewriteInPlace(m_path, after);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(Bytes(Dlg()), after, kWaitMs);
+    EXPECT_TRUE(m_questions.isEmpty());
+    EXPECT_TRUE(m_messages.isEmpty());
+    EXPECT_EQ(Address()->GetValue(), c.expectedAddress);
+    ExpectShowsWordAt(c.expectedAddress);
+    EXPECT_EQ(ShownTitle(&Dlg()), QStringLiteral("Tintara - rom.sfc"));
+    EXPECT_FALSE(Dlg().IsModified());
+
+    // The watch goes on after the change, also on the file a rename put there.
+    const QByteArray again = Other(c.size + 2);
+    RewriteInPlace(m_path, again);
+    QTRY_COMPARE_WITH_TIMEOUT(Bytes(Dlg()), again, kWaitMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ReloadTest,
+    ::testing::Values(ReloadCase{"RewrittenInPlace", Change::InPlace, 64, 0x20},
+                      ReloadCase{"ReplacedByRename", Change::Rename, 64, 0x20},
+                      ReloadCase{"Grown", Change::Grow, 4096, 0x20},
+                      ReloadCase{"ShrunkBelowTheAddress", Change::Shrink, 20, 18}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A deleted or unreadable file is nothing to reload: the image and its edits stay,
+// without a word, and only a save says what went wrong.
+TEST_F(WatchTest, AVanishedFileKeepsTheImageAndItsEdits) {
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited);
+        OpenThroughMenu(WriteFile(QStringLiteral("rom.sfc"), Pattern(64)));
+        if (edited) {
+            Retype(RawColor()->Edit(), QStringLiteral("7C00"));
+        }
+        const QByteArray held = Bytes(Dlg());
+        QSignalSpy looked(&Dlg(), &CMainDlg::DiskFileChecked);
+        ASSERT_TRUE(QFile::remove(m_path));
+        ASSERT_TRUE(WaitForLook(Dlg(), looked));
+        EXPECT_EQ(Bytes(Dlg()), held);
+        EXPECT_EQ(Dlg().IsModified(), edited);
+        EXPECT_TRUE(m_questions.isEmpty());
+        EXPECT_TRUE(m_messages.isEmpty());
+    }
+    MenuAction(ID_FILE_SAVE)->trigger();
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Could not open file for writing.")});
+    EXPECT_TRUE(m_questions.isEmpty()) << "a vanished file is not overwritten, so no question";
+}
+
+struct EditedCase {
+    const char* name;
+    Change change;
+    QMessageBox::StandardButton answer; // Yes: Reload, No: Keep My Version
+};
+void PrintTo(const EditedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EditedChangeTest : public WatchTest, public ::testing::WithParamInterface<EditedCase> {};
+
+TEST_P(EditedChangeTest, AsksOnceAndReloadsOrKeepsAndThenAsksBeforeOverwriting) {
+    const EditedCase& c = GetParam();
+    OpenThroughMenu(m_path);
+    Retype(RawColor()->Edit(), QStringLiteral("7C00"));
+    const QByteArray mine = Bytes(Dlg());
+    const QByteArray theirs = Other(64);
+    m_questionAnswer = c.answer;
+    QSignalSpy looked(&Dlg(), &CMainDlg::DiskFileChecked);
+    if (c.change == Change::Rename) {
+        ReplaceByRename(m_path, theirs);
+    } else {
+        RewriteInPlace(m_path, theirs);
+    }
+    ASSERT_TRUE(WaitForLook(Dlg(), looked));
+    ASSERT_EQ(m_questions, QStringList{QStringLiteral("rom.sfc has changed on disk.")});
+    EXPECT_EQ(m_lastQuestion.buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_TRUE(
+        m_lastQuestion.labels.contains(qMakePair(QMessageBox::Yes, QStringLiteral("Reload"))));
+    EXPECT_TRUE(m_lastQuestion.labels.contains(
+        qMakePair(QMessageBox::No, QStringLiteral("Keep My Version"))));
+    EXPECT_EQ(m_lastQuestion.escapeButton, QMessageBox::No) << "Esc loses nothing";
+
+    if (c.answer == QMessageBox::Yes) {
+        EXPECT_EQ(Bytes(Dlg()), theirs);
+        EXPECT_FALSE(Dlg().IsModified());
+        EXPECT_FALSE(Dlg().UndoStack().canUndo());
+        return;
+    }
+    EXPECT_EQ(Bytes(Dlg()), mine);
+    EXPECT_TRUE(Dlg().IsModified());
+
+    // Another change is not asked about again; the save asks before it overwrites.
+    m_questions.clear();
+    looked.clear();
+    RewriteInPlace(m_path, Other(66));
+    ASSERT_TRUE(WaitForLook(Dlg(), looked));
+    EXPECT_TRUE(m_questions.isEmpty());
+
+    m_questionAnswer = QMessageBox::No;
+    MenuAction(ID_FILE_SAVE)->trigger();
+    ASSERT_EQ(m_questions, QStringList{QStringLiteral(
+                               "rom.sfc has changed on disk since it was opened. Overwrite it?")});
+    EXPECT_EQ(m_lastQuestion.defaultButton, QMessageBox::No);
+    EXPECT_EQ(ReadFile(m_path), Other(66)) << "not overwritten";
+    EXPECT_TRUE(Dlg().IsModified());
+
+    m_questionAnswer = QMessageBox::Yes;
+    MenuAction(ID_FILE_SAVE)->trigger();
+    EXPECT_EQ(ReadFile(m_path).left(64), mine);
+    EXPECT_FALSE(Dlg().IsModified());
+    EXPECT_TRUE(m_messages.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, EditedChangeTest,
+    ::testing::Values(EditedCase{"InPlaceReload", Change::InPlace, QMessageBox::Yes},
+                      EditedCase{"InPlaceKeep", Change::InPlace, QMessageBox::No},
+                      EditedCase{"RenameReload", Change::Rename, QMessageBox::Yes},
+                      EditedCase{"RenameKeep", Change::Rename, QMessageBox::No}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A change while the question is open is folded into it: one question, and a
+// reload reads the file as it is by then.
+TEST_F(WatchTest, AChangeWhileTheQuestionIsOpenIsFoldedIntoIt) {
+    OpenThroughMenu(m_path);
+    Retype(RawColor()->Edit(), QStringLiteral("7C00"));
+    const QByteArray last = Other(80);
+    m_onQuestion = [&] {
+        if (m_questions.size() == 1) {
+            QSignalSpy deferred(&Dlg(), &CMainDlg::DiskCheckDeferred);
+            RewriteInPlace(m_path, last);
+            // The watcher reports while the question is open.
+            EXPECT_TRUE(deferred.wait(kWaitMs));
+        }
+    };
+    m_questionAnswer = QMessageBox::Yes;
+    QSignalSpy looked(&Dlg(), &CMainDlg::DiskFileChecked);
+    RewriteInPlace(m_path, Other(64));
+    QTRY_COMPARE_WITH_TIMEOUT(Bytes(Dlg()), last, kWaitMs);
+    looked.clear();
+    ASSERT_TRUE(looked.wait(kWaitMs)) << "the look deferred while the question was open";
+    EXPECT_EQ(m_questions, QStringList{QStringLiteral("rom.sfc has changed on disk.")});
+}
+
+// The editor's own save is no outside change; and a change the watcher has not
+// reported yet is still caught when saving.
+TEST_F(WatchTest, OwnSavesAreNoChangeAndASaveSeesAChangeTheWatcherMissed) {
+    OpenThroughMenu(m_path);
+    Retype(RawColor()->Edit(), QStringLiteral("7C00"));
+    QSignalSpy looked(&Dlg(), &CMainDlg::DiskFileChecked);
+    MenuAction(ID_FILE_SAVE)->trigger();
+    ASSERT_TRUE(WaitForLook(Dlg(), looked));
+    EXPECT_TRUE(m_questions.isEmpty());
+    EXPECT_TRUE(Dlg().UndoStack().canUndo()) << "no reload after the own save";
+
+    Retype(RawColor()->Edit(), QStringLiteral("03E0"));
+    RewriteInPlace(m_path, Other(64));
+    m_questionAnswer = QMessageBox::No;
+    MenuAction(ID_FILE_SAVE)->trigger(); // before any event is handled
+    EXPECT_EQ(m_questions, QStringList{QStringLiteral(
+                               "rom.sfc has changed on disk since it was opened. Overwrite it?")});
+    EXPECT_EQ(ReadFile(m_path), Other(64));
+}
+
+// Two copies on one file: a save in one is a change for the other.
+TEST_F(WatchTest, TwoEditorsOnOneFile) {
+    OpenThroughMenu(m_path);
+    CMainDlg second;
+    second.show();
+    second.LoadFile(m_path);
+    ASSERT_TRUE(second.Image().IsLoaded());
+
+    // The first saves; the second, with nothing unsaved, follows.
+    Retype(RawColor()->Edit(), QStringLiteral("7C00"));
+    QSignalSpy secondLooked(&second, &CMainDlg::DiskFileChecked);
+    MenuAction(ID_FILE_SAVE)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(Bytes(second), Bytes(Dlg()), kWaitMs);
+    EXPECT_TRUE(m_questions.isEmpty());
+
+    // Both edit; the second saves; the first keeps its version and, asked again
+    // at its save, overwrites.
+    Retype(RawColor()->Edit(), QStringLiteral("001F"));
+    GetDlgItemAs<CHexField>(second.Client(), IDC_RAW_COLOR)->SetValue(0x03E0, 4);
+    ASSERT_TRUE(second.IsModified());
+    QSignalSpy firstLooked(&Dlg(), &CMainDlg::DiskFileChecked);
+    m_questionAnswer = QMessageBox::No;
+    second.OnCommand(ID_FILE_SAVE);
+    ASSERT_TRUE(WaitForLook(Dlg(), firstLooked));
+    EXPECT_EQ(m_questions, QStringList{QStringLiteral("rom.sfc has changed on disk.")});
+    EXPECT_EQ(WordAt(ReadFile(m_path), 0), 0x03E0);
+
+    m_questionAnswer = QMessageBox::Yes;
+    MenuAction(ID_FILE_SAVE)->trigger();
+    EXPECT_EQ(m_questions.size(), 2);
+    EXPECT_EQ(WordAt(ReadFile(m_path), 0), 0x001F);
+    // The second has nothing unsaved now: it follows without a question.
+    QTRY_COMPARE_WITH_TIMEOUT(WordAt(Bytes(second), 0), 0x001F, kWaitMs);
+    EXPECT_EQ(m_questions.size(), 2);
+}
+
+} // namespace

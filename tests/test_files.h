@@ -1,0 +1,116 @@
+// Bytes, temporary folders and made-up ROM images shared by the core and command-line tests.
+#pragma once
+
+#include "core/snes_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace test_files {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes RandomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    Bytes b(n);
+    for (auto& v : b) {
+        v = static_cast<std::uint8_t>(rng());
+    }
+    return b;
+}
+
+struct HeaderSpec {
+    const char* title = "TEST GAME";
+    std::uint8_t mapMode = 0x20;
+    std::uint16_t reset = 0x8000;
+    bool fixChecksum = true;
+};
+
+// A ROM of random bytes with a header for the mapping, as a cartridge has it; with
+// fixChecksum clear, checksum and complement do not agree.
+inline Bytes MakeTestRom(std::uint32_t size, SnesMapping mapping, const HeaderSpec& spec = {},
+                         unsigned seed = 1) {
+    Bytes rom = RandomBytes(size, seed);
+    const std::uint32_t at = SnesHeaderOffset(mapping);
+    std::memset(&rom[at], ' ', kSnesTitleSize);
+    std::memcpy(&rom[at], spec.title, std::strlen(spec.title));
+    rom[at + kSnesMapModeField] = spec.mapMode;
+    rom[at + kSnesRomSizeField] = 0x0A;
+    rom[at + kSnesResetVectorField] = static_cast<std::uint8_t>(spec.reset & 0xFF);
+    rom[at + kSnesResetVectorField + 1] = static_cast<std::uint8_t>(spec.reset >> 8);
+    if (spec.fixChecksum) {
+        WriteSnesChecksum(rom.data(), size, at);
+    } else {
+        rom[at + kSnesComplementField] = rom[at + kSnesChecksumField] = 0x12;
+        rom[at + kSnesComplementField + 1] = rom[at + kSnesChecksumField + 1] = 0x34;
+    }
+    return rom;
+}
+
+// The same ROM behind a 512-byte copier header.
+inline Bytes WithCopierHeader(const Bytes& rom) {
+    Bytes file(kCopierHeaderSize, 0);
+    file[0] = static_cast<std::uint8_t>(rom.size() / 8192); // what copiers put there
+    file.insert(file.end(), rom.begin(), rom.end());
+    return file;
+}
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class CTempDir {
+public:
+    CTempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "tintara-XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) != nullptr) {
+            m_dir = tmpl;
+        }
+        EXPECT_FALSE(m_dir.empty()) << "no temporary folder";
+    }
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+    ~CTempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+
+    const std::filesystem::path& Dir() const { return m_dir; }
+    std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
+
+    std::string Put(const std::string& name, const Bytes& bytes) const {
+        const std::string path = PathOf(name);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        EXPECT_TRUE(out.good()) << path;
+        return path;
+    }
+
+    static Bytes Get(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Every regular file in the folder with its bytes, to see that nothing changed.
+    std::map<std::string, Bytes> Snapshot() const {
+        std::map<std::string, Bytes> files;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir)) {
+            const std::string name = entry.path().filename().string();
+            files[name] = entry.is_regular_file() ? Get(entry.path().string()) : Bytes();
+        }
+        return files;
+    }
+
+private:
+    std::filesystem::path m_dir;
+};
+
+} // namespace test_files
