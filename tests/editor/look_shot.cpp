@@ -8,7 +8,8 @@
 // Go to SNES Address by its key (goto.png) and refuses an address there (goto_refused.png),
 // opens the Palette menu (palette_menu.png), finds the sample's sprite palette loaded from a
 // GIMP palette file in the Find Palette window (find_palette.png, and with the editor and its
-// results list: find_palette_results.png) and opens the about box (about.png).
+// results list: find_palette_results.png), shows Export Palette's dialog (export_palette.png)
+// and opens the about box (about.png).
 #include "app/editor_app.h"
 #include "controls/hex_field.h"
 #include "controls/hit_list_view.h"
@@ -244,6 +245,9 @@ int main(int argc, char** argv) {
 
     // Find Palette with the sample's sprite palette, as a GIMP palette file holds it; the
     // hit picked in the editor's list.
+    // The editor at the screen's left, so that the window finds room at its right.
+    dlg.move(0, dlg.y());
+    QTest::qWait(200);
     QTemporaryDir temp;
     const QString gpl = temp.filePath(QStringLiteral("sprite.gpl"));
     std::string error;
@@ -274,6 +278,20 @@ int main(int argc, char** argv) {
          ok;
     find->hide();
     dlg.activateWindow();
+    QTest::qWait(200);
+
+    // Export Palette's own dialog, at the address the hit moved to.
+    dlg.OnCommand(ID_PALETTE_EXPORT);
+    QTest::qWait(400);
+    if (auto* exporter = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        ok = Shoot(QStringLiteral("export_palette.png"),
+                   exporter->frameGeometry().united(dlg.frameGeometry())) &&
+             ok;
+        exporter->reject();
+    } else {
+        std::fprintf(stderr, "export_palette.png: no dialog\n");
+        ok = false;
+    }
     QTest::qWait(200);
 
     // The about box through the Help menu's command, as the user runs it.
