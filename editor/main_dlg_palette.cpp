@@ -81,10 +81,15 @@ void CMainDlg::OnPaletteImport() {
     }
     const std::uint32_t a = CurrentAddress();
     const std::size_t fit = std::min<std::size_t>(colours.size(), (m_image.Length() - a) / 2);
+    // Palette files and images carry no top bit: each word keeps the one it had,
+    // as the command line's import does.
     std::vector<std::uint8_t> bytes;
     for (std::size_t k = 0; k < fit; ++k) {
-        bytes.push_back(static_cast<std::uint8_t>(colours[k] & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(colours[k] >> 8));
+        const auto at = a + 2 * static_cast<std::uint32_t>(k);
+        const auto word =
+            static_cast<Bgr555>((colours[k] & 0x7FFF) | (m_image.ReadWord(at) & 0x8000));
+        bytes.push_back(static_cast<std::uint8_t>(word & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(word >> 8));
     }
     WriteUserBytes(a, bytes, 0);
     m_address.SetValue(a, 6);

@@ -655,8 +655,14 @@ TEST_P(ImportTest, WritesTheColoursFromTheAddressAsOneStep) {
     MenuAction(ID_PALETTE_IMPORT)->trigger();
     ASSERT_EQ(m_openCalls, QStringList{QStringLiteral("Import Palette")});
     EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('\n').toStdString();
+    // Each word keeps its top bit (the pattern sets some).
+    Words kept = colours;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        kept[k] |= WordAt(before, 3 + 2 * static_cast<std::uint32_t>(k)) & 0x8000;
+    }
+    ASSERT_NE(kept, colours) << "some top bit is set in the pattern";
     QByteArray expected = before;
-    PutWords(expected, 3, colours);
+    PutWords(expected, 3, kept);
     EXPECT_EQ(Bytes(), expected);
     EXPECT_EQ(Address()->GetValue(), 3u);
     ExpectShowsWordAt(3);
@@ -796,7 +802,11 @@ TEST_F(PaletteTest, AnImportCutAtTheImageEndSaysHowManyColoursItWrote) {
     EXPECT_EQ(m_messages,
               QStringList{QStringLiteral("Imported 3 of 256 colours: the image ends at 00003F.")});
     QByteArray expected = before;
-    PutWords(expected, 0x39, Words(colours.begin(), colours.begin() + 3));
+    Words written(colours.begin(), colours.begin() + 3);
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        written[k] |= WordAt(before, 0x39 + 2 * static_cast<std::uint32_t>(k)) & 0x8000;
+    }
+    PutWords(expected, 0x39, written);
     EXPECT_EQ(Bytes(), expected);
     EXPECT_EQ(Dlg().UndoStack().count(), 1);
 }
