@@ -312,6 +312,12 @@ bool WritePaletteColours(const QString& path, PaletteFormat format,
             QStringLiteral("Could not write %1: a palette file holds 1 to 256 colours.").arg(shown);
         return false;
     }
+    // A save file would be renamed over a pipe or a device node named by mistake.
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        error = QStringLiteral("Could not write %1: it is not a regular file.").arg(shown);
+        return false;
+    }
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         const auto size = static_cast<qint64>(bytes.size());

@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -929,13 +931,15 @@ TEST_P(FailedExportTest, SaysWhichFileAndWhyAndLeavesNothingBehind) {
     const QDir dir(m_dir.filePath(QStringLiteral("target")));
     ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
     m_savePath = GetParam().make(dir);
-    const QStringList before = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList before =
+        dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     Export(16);
     ASSERT_EQ(m_messages.size(), 1);
     const QString start = QStringLiteral("Could not write %1: ").arg(m_savePath);
     EXPECT_TRUE(m_messages[0].startsWith(start) && m_messages[0].size() > start.size())
         << m_messages[0].toStdString();
-    EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
+    EXPECT_FALSE(QFileInfo(m_savePath).isFile()) << "nothing took its place";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -951,6 +955,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailedExportCase{
             "FolderMissing",
             [](const QDir& dir) { return dir.filePath(QStringLiteral("none/out.pal")); }},
+        // Renamed over, a pipe or device node would be gone.
+        FailedExportCase{"TargetIsAPipe",
+                         [](const QDir& dir) {
+                             const QString fifo = dir.filePath(QStringLiteral("fifo.pal"));
+                             EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+                             return fifo;
+                         }},
         FailedExportCase{"TargetIsAFolder",
                          [](const QDir& dir) {
                              EXPECT_TRUE(dir.mkdir(QStringLiteral("out.pal")));
