@@ -178,6 +178,9 @@ CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent, kWindowFlags), m_hIcon(Loa
 }
 
 CMainDlg::~CMainDlg() {
+    // The dialog's own windows (Find Palette) go in the base class's destructor and
+    // may take the focus with them: no application signal may reach this dialog then.
+    disconnect(qApp, nullptr, this, nullptr);
     if (m_image.HasBytes()) {
         m_image.Release();
     }

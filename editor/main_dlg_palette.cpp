@@ -41,6 +41,8 @@ void CMainDlg::OnPaletteFind() {
             this, [this](const PaletteQuery& query) { RunPaletteSearch(query); });
         connect(this, &CMainDlg::DataControlsEnabled, m_pFindPalette,
                 &CFindPaletteDlg::SetSearchEnabled);
+        // A window of its own, which would outlive the editor's on the screen.
+        connect(this, &QDialog::finished, m_pFindPalette, &QWidget::hide);
     }
     m_pFindPalette->SetSearchEnabled(true);
     m_pFindPalette->Present();

@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -326,6 +327,11 @@ TEST_F(PaletteTest, CtrlFOpensFindPaletteFromEveryControlOnlyWithAnImage) {
         QTest::mouseClick(dlg->CloseButton(), Qt::LeftButton);
         EXPECT_FALSE(dlg->isVisible());
     }
+    // Left in front with the focus: the editor is destroyed with it so.
+    ActivateDialog();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    CFindPaletteDlg* dlg = Dlg().FindPaletteDialog();
+    EXPECT_TRUE(QTest::qWaitFor([dlg] { return QApplication::activeWindow() == dlg; }));
 }
 
 struct FindCase {
@@ -568,6 +574,30 @@ TEST_F(PaletteTest, TheWindowFindsNothingWhileTheImageIsGoneAndAgainOnceOneIsLoa
     PressFind(dlg);
     EXPECT_EQ(List()->GetCount(), 4);
     EXPECT_EQ(m_messages.size(), 1);
+}
+
+// The program runs the editor modally; the window is its child, so the modal loop
+// leaves it to the user's clicks.
+TEST_F(PaletteTest, TheWindowTakesClicksWhileTheEditorRunsModally) {
+    OpenThroughMenu(WriteFile(QStringLiteral("modal.bin"), FindImage()));
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        EXPECT_EQ(QApplication::activeModalWidget(), &Dlg());
+        CFindPaletteDlg* dlg = OpenFind();
+        if (dlg != nullptr) {
+            TypeColours(dlg, Text(kRun));
+            PressFind(dlg);
+            EXPECT_EQ(List()->GetCount(), 4);
+            ran = true;
+        }
+        Dlg().reject();
+    });
+    // Shown again by exec, as the modal window it is in the program.
+    Dlg().hide();
+    Dlg().exec();
+    EXPECT_TRUE(ran);
+    ASSERT_NE(Dlg().FindPaletteDialog(), nullptr);
+    EXPECT_FALSE(Dlg().FindPaletteDialog()->isVisible()) << "it goes with the editor";
 }
 
 TEST_F(PaletteTest, AFindThatRunsOutOfMemoryWarnsAsTheColourSearchDoes) {
