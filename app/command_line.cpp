@@ -24,6 +24,12 @@ QString StartFileFromCommandLine(const QStringList& arguments) {
     return parser.positionalArguments().value(0);
 }
 
+bool ParsesCleanly(const QStringList& arguments) {
+    QCommandLineParser parser;
+    AddOptions(parser);
+    return parser.parse(arguments);
+}
+
 bool AsksOnlyForText(const QStringList& arguments) {
     QCommandLineParser parser;
     AddOptions(parser);

@@ -15,3 +15,7 @@ QString StartFileFromCommandLine(const QStringList& arguments);
 // program prints without opening a window. Needs no application object, so
 // main() can ask before the window system is opened.
 bool AsksOnlyForText(const QStringList& arguments);
+
+// Whether the arguments read without an error before Qt has taken out its own
+// options (so "-platform xcb" counts as an error here). Needs no application object.
+bool ParsesCleanly(const QStringList& arguments);

@@ -6,14 +6,22 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }
     // Help and the version are only printed: they need no display, so that
-    // they work in a terminal without one too.
-    if (AsksOnlyForText(arguments)) {
+    // they work in a terminal without one too. So is a wrong option where there
+    // is no display, rather than ending in the window system's abort.
+    const bool textOnly = AsksOnlyForText(arguments);
+    const bool noDisplay = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+                           qEnvironmentVariableIsEmpty("DISPLAY") &&
+                           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const bool toTellOnly = textOnly || (noDisplay && !ParsesCleanly(arguments));
+    if (toTellOnly) {
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     }
     QApplication application(argc, argv);
@@ -21,6 +29,12 @@ int main(int argc, char** argv) {
     // Wayland matches the window to its desktop entry, and so to the icon, by this name.
     QApplication::setDesktopFileName(QStringLiteral("example.brackwood.Tintara"));
     theApp.m_strStartFile = StartFileFromCommandLine(QApplication::arguments());
+    if (toTellOnly) {
+        // Only Qt's own options were new to the early look, and there is still no
+        // display to show the window on: never run unseen.
+        std::fprintf(stderr, "tintara: no display to show the window on\n");
+        return 1;
+    }
     theApp.InitInstance();
     return theApp.ExitInstance();
 }
