@@ -29,7 +29,7 @@ inline Bytes RandomBytes(std::size_t n, unsigned seed) {
     return b;
 }
 
-struct HeaderSpec {
+struct TestHeader {
     const char* title = "TEST GAME";
     std::uint8_t mapMode = 0x20;
     std::uint16_t reset = 0x8000;
@@ -38,17 +38,17 @@ struct HeaderSpec {
 
 // A ROM of random bytes with a header for the mapping, as a cartridge has it; with
 // fixChecksum clear, checksum and complement do not agree.
-inline Bytes MakeTestRom(std::uint32_t size, SnesMapping mapping, const HeaderSpec& spec = {},
+inline Bytes MakeTestRom(std::uint32_t size, SnesMapping mapping, const TestHeader& header = {},
                          unsigned seed = 1) {
     Bytes rom = RandomBytes(size, seed);
     const std::uint32_t at = SnesHeaderOffset(mapping);
     std::memset(&rom[at], ' ', kSnesTitleSize);
-    std::memcpy(&rom[at], spec.title, std::strlen(spec.title));
-    rom[at + kSnesMapModeField] = spec.mapMode;
+    std::memcpy(&rom[at], header.title, std::strlen(header.title));
+    rom[at + kSnesMapModeField] = header.mapMode;
     rom[at + kSnesRomSizeField] = 0x0A;
-    rom[at + kSnesResetVectorField] = static_cast<std::uint8_t>(spec.reset & 0xFF);
-    rom[at + kSnesResetVectorField + 1] = static_cast<std::uint8_t>(spec.reset >> 8);
-    if (spec.fixChecksum) {
+    rom[at + kSnesResetVectorField] = static_cast<std::uint8_t>(header.reset & 0xFF);
+    rom[at + kSnesResetVectorField + 1] = static_cast<std::uint8_t>(header.reset >> 8);
+    if (header.fixChecksum) {
         WriteSnesChecksum(rom.data(), size, at);
     } else {
         rom[at + kSnesComplementField] = rom[at + kSnesChecksumField] = 0x12;

@@ -51,7 +51,7 @@ public:
         // header, a HiROM one, and one with no header at all.
         m_lorom = test_files::MakeTestRom(32 * KiB, SnesMapping::LoRom, {"CLI TEST"});
         Put("lorom.sfc", m_lorom);
-        test_files::HeaderSpec stale;
+        test_files::TestHeader stale;
         stale.fixChecksum = false;
         Put("stale.sfc", test_files::MakeTestRom(32 * KiB, SnesMapping::LoRom, stale));
         Put("copier.smc", test_files::WithCopierHeader(m_lorom));

@@ -13,7 +13,7 @@
 namespace {
 
 using test_files::Bytes;
-using test_files::HeaderSpec;
+using test_files::TestHeader;
 using test_files::WithCopierHeader;
 
 constexpr std::uint32_t KiB = 1024;
@@ -23,8 +23,8 @@ Bytes Random(std::size_t n, unsigned seed) {
     return test_files::RandomBytes(n, seed);
 }
 
-Bytes MakeRom(std::uint32_t size, SnesMapping mapping, const HeaderSpec& spec) {
-    return test_files::MakeTestRom(size, mapping, spec);
+Bytes MakeRom(std::uint32_t size, SnesMapping mapping, const TestHeader& header) {
+    return test_files::MakeTestRom(size, mapping, header);
 }
 
 SnesLayout Detect(const Bytes& file) {
@@ -46,9 +46,9 @@ class LayoutTable : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(LayoutTable, FoundWithAndWithoutCopierHeader) {
     const LayoutCase& c = GetParam();
-    HeaderSpec spec;
-    spec.mapMode = c.mapMode;
-    const Bytes rom = MakeRom(c.size, c.mapping, spec);
+    TestHeader made;
+    made.mapMode = c.mapMode;
+    const Bytes rom = MakeRom(c.size, c.mapping, made);
 
     const SnesLayout plain = Detect(rom);
     EXPECT_FALSE(plain.copierHeader);
@@ -102,7 +102,7 @@ TEST(SnesLayout, NoHeaderIsUnknown) {
 
 TEST(SnesLayout, BestScoringCandidateWins) {
     // A HiROM image whose LoROM place holds a printable title and nothing else that fits.
-    Bytes rom = MakeRom(512 * KiB, SnesMapping::HiRom, HeaderSpec{"REAL ONE", 0x21});
+    Bytes rom = MakeRom(512 * KiB, SnesMapping::HiRom, TestHeader{"REAL ONE", 0x21});
     std::memcpy(&rom[0x7FC0], "DECOY TITLE          ", kSnesTitleSize);
     rom[0x7FC0 + kSnesMapModeField] = 0x20;
     rom[0x7FC0 + kSnesComplementField] = 0;
@@ -110,7 +110,7 @@ TEST(SnesLayout, BestScoringCandidateWins) {
     EXPECT_EQ(Detect(rom).mapping, SnesMapping::HiRom);
 
     // A hacked image with a stale checksum still has its map mode and title.
-    HeaderSpec stale;
+    TestHeader stale;
     stale.fixChecksum = false;
     EXPECT_EQ(Detect(MakeRom(256 * KiB, SnesMapping::LoRom, stale)).mapping, SnesMapping::LoRom);
 }

@@ -21,8 +21,8 @@
 namespace {
 
 using test_files::Bytes;
-using test_files::HeaderSpec;
 using test_files::MakeTestRom;
+using test_files::TestHeader;
 using test_files::WithCopierHeader;
 
 constexpr std::uint32_t KiB = 1024;
@@ -32,9 +32,9 @@ constexpr std::uint32_t KiB = 1024;
 const std::map<std::string, Bytes>& Images() {
     static const std::map<std::string, Bytes> images = [] {
         const Bytes lorom =
-            MakeTestRom(256 * KiB, SnesMapping::LoRom, HeaderSpec{"GOTO LOROM", 0x20});
+            MakeTestRom(256 * KiB, SnesMapping::LoRom, TestHeader{"GOTO LOROM", 0x20});
         const Bytes hirom =
-            MakeTestRom(512 * KiB, SnesMapping::HiRom, HeaderSpec{"GOTO HIROM", 0x31}, 2);
+            MakeTestRom(512 * KiB, SnesMapping::HiRom, TestHeader{"GOTO HIROM", 0x31}, 2);
         Bytes plain(64 * KiB);
         for (std::size_t i = 0; i < plain.size(); ++i) {
             plain[i] = static_cast<std::uint8_t>(i * 7 + (i >> 9));
