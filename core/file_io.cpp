@@ -1,5 +1,7 @@
 #include "core/file_io.h"
 
+#include "core/unique_fd.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -16,36 +18,6 @@ namespace {
 std::string Reason(int err) {
     return std::strerror(err);
 }
-
-int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-class CFd {
-public:
-    explicit CFd(int fd) : m_fd(fd) {}
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    ~CFd() { Close(); }
-
-    int Get() const { return m_fd; }
-    bool Close() {
-        if (m_fd < 0) {
-            return true;
-        }
-        // The descriptor is gone after close() even when it fails; never retry it.
-        const bool ok = ::close(m_fd) == 0;
-        m_fd = -1;
-        return ok;
-    }
-
-private:
-    int m_fd;
-};
 
 bool ReadAll(int fd, std::uint8_t* buf, std::size_t size, std::string& error) {
     std::size_t done = 0;
@@ -161,7 +133,7 @@ bool WriteAtomically(const std::string& path, const std::uint8_t* data, std::siz
         error = "no temporary file name is free in its folder";
         return false;
     }
-    CFd file(fd);
+    CUniqueFd file(fd);
     bool ok = ::fchmod(fd, exists ? mode : NewFileMode()) == 0;
     if (!ok) {
         error = Reason(errno);
@@ -185,7 +157,7 @@ bool WriteAtomically(const std::string& path, const std::uint8_t* data, std::siz
     }
     // The rename itself reaches the device with the folder; the file is in place either way,
     // so a folder that cannot be flushed is no failure of the write.
-    CFd dir(OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY));
+    CUniqueFd dir(OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY));
     if (dir.Get() >= 0) {
         SyncRetrying(dir.Get());
     }
@@ -197,7 +169,7 @@ bool WriteAtomically(const std::string& path, const std::uint8_t* data, std::siz
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
     bytes = std::vector<std::uint8_t>();
     // Non-blocking, so that a pipe with no writer does not hold the open up.
-    CFd file(OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK));
+    CUniqueFd file(OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK));
     if (file.Get() < 0) {
         error = Reason(errno);
         return false;

@@ -1,5 +1,7 @@
 #include "core/palette_file.h"
 
+#include "core/unique_fd.h"
+
 #include "core/colour_text.h"
 #include "core/file_io.h"
 
@@ -422,29 +424,6 @@ std::string FileError(const std::string& path, const char* what, int code) {
     return std::string(what) + " " + path + ": " + ErrnoText(code);
 }
 
-// Closes on every path out.
-class CFd {
-public:
-    explicit CFd(int fd) : m_fd(fd) {}
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    ~CFd() { Close(); }
-
-    int Get() const { return m_fd; }
-    // The result of close(): a late write error shows up here.
-    bool Close() {
-        if (m_fd < 0) {
-            return true;
-        }
-        const int rc = ::close(m_fd);
-        m_fd = -1;
-        return rc == 0;
-    }
-
-private:
-    int m_fd;
-};
-
 std::string_view FileName(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -553,15 +532,12 @@ bool ReadPaletteFile(const std::string& path, std::vector<Bgr555>& colours, std:
                      PaletteFormat* detected) {
     colours.clear();
     // Non-blocking, so that a FIFO or device named by mistake does not hang the open.
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         error = FileError(path, "Cannot open", errno);
         return false;
     }
-    CFd file(fd);
+    CUniqueFd file(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         error = FileError(path, "Cannot read", errno);

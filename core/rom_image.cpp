@@ -1,5 +1,7 @@
 #include "core/rom_image.h"
 
+#include "core/unique_fd.h"
+
 #include <cassert>
 #include <cerrno>
 #include <cstddef>
@@ -21,14 +23,12 @@ namespace {
 // One open regular file, locked against a second editor for as long as it is open.
 class CLockedFile {
 public:
-    explicit CLockedFile(const std::string& path, int flags) {
-        // Never O_CREAT or O_TRUNC: the file must exist and keeps its bytes until written.
-        // O_NONBLOCK so that a FIFO or a device cannot hold the open up; what was opened
-        // is looked at before anything is read or written.
-        do {
-            m_fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        } while (m_fd < 0 && errno == EINTR);
-        if (m_fd < 0) {
+    // Never O_CREAT or O_TRUNC: the file must exist and keeps its bytes until written.
+    // O_NONBLOCK so that a FIFO or a device cannot hold the open up; what was opened
+    // is looked at before anything is read or written.
+    explicit CLockedFile(const std::string& path, int flags)
+        : m_fd(OpenRetrying(path.c_str(), flags | O_NONBLOCK)) {
+        if (!m_fd.IsOpen()) {
             return;
         }
         if (!IsWritableRegularFile() || !ClearNonBlocking()) {
@@ -37,7 +37,7 @@ public:
         }
         int rc;
         do {
-            rc = ::flock(m_fd, LOCK_EX | LOCK_NB);
+            rc = ::flock(m_fd.Get(), LOCK_EX | LOCK_NB);
         } while (rc != 0 && errno == EINTR);
         if (rc != 0) {
             Close();
@@ -47,12 +47,12 @@ public:
     CLockedFile& operator=(const CLockedFile&) = delete;
     ~CLockedFile() { Close(); }
 
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_fd.IsOpen(); }
 
     // The current size, or -1 when it cannot be told.
     long long Size() const {
         struct stat st {};
-        if (::fstat(m_fd, &st) != 0 || st.st_size < 0) {
+        if (::fstat(m_fd.Get(), &st) != 0 || st.st_size < 0) {
             return -1;
         }
         return static_cast<long long>(st.st_size);
@@ -78,35 +78,27 @@ public:
     // Reads exactly size bytes from offset 0; running into the end early is a failure.
     bool ReadAll(std::uint8_t* buf, std::size_t size) const {
         return TransferAll(size, [&](std::size_t done) {
-            return ::pread(m_fd, buf + done, size - done, static_cast<off_t>(done));
+            return ::pread(m_fd.Get(), buf + done, size - done, static_cast<off_t>(done));
         });
     }
 
     // Writes exactly size bytes at offset 0 and waits until they reach the device.
     bool WriteAllAndSync(const std::uint8_t* buf, std::size_t size) const {
         const bool written = TransferAll(size, [&](std::size_t done) {
-            return ::pwrite(m_fd, buf + done, size - done, static_cast<off_t>(done));
+            return ::pwrite(m_fd.Get(), buf + done, size - done, static_cast<off_t>(done));
         });
         if (!written) {
             return false;
         }
         int rc;
         do {
-            rc = ::fsync(m_fd);
+            rc = ::fsync(m_fd.Get());
         } while (rc != 0 && errno == EINTR);
         return rc == 0;
     }
 
     // Reports whether the close succeeded: some file systems only report a failed write here.
-    bool Close() {
-        if (m_fd < 0) {
-            return true;
-        }
-        // The descriptor is gone after close() even when it fails; never retry it.
-        const bool ok = ::close(m_fd) == 0;
-        m_fd = -1;
-        return ok;
-    }
+    bool Close() { return m_fd.Close(); }
 
 private:
     // Only a regular file holds an image; a FIFO, a device or a directory does not, nor
@@ -114,12 +106,12 @@ private:
     // permission at all is read-only for everyone: root opens it for writing anyway.
     bool IsWritableRegularFile() const {
         struct stat st {};
-        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) {
+        if (::fstat(m_fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) {
             return false;
         }
 #ifdef __linux__
         struct statfs fs {};
-        if (::fstatfs(m_fd, &fs) != 0 || fs.f_type == PROC_SUPER_MAGIC) {
+        if (::fstatfs(m_fd.Get(), &fs) != 0 || fs.f_type == PROC_SUPER_MAGIC) {
             return false;
         }
 #endif
@@ -127,11 +119,11 @@ private:
     }
 
     bool ClearNonBlocking() const {
-        const int flags = ::fcntl(m_fd, F_GETFL);
-        return flags >= 0 && ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+        const int flags = ::fcntl(m_fd.Get(), F_GETFL);
+        return flags >= 0 && ::fcntl(m_fd.Get(), F_SETFL, flags & ~O_NONBLOCK) == 0;
     }
 
-    int m_fd = -1;
+    CUniqueFd m_fd;
 };
 
 } // namespace
