@@ -38,7 +38,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class FakeHost : public IEditorHost {
 public:
@@ -180,6 +182,38 @@ protected:
         }
         ADD_FAILURE() << "no popup holds command " << id;
         return item;
+    }
+
+    // Walks the states in which commands that need an image change their offer:
+    // before any load, after a load, after a failed save, after a failed load and
+    // after the next load, calling check in each with whether the data controls
+    // are on (and an image command should be offered).
+    void ForEachImageState(const std::function<void(bool loaded)>& check) {
+        const QString path = WriteFile(QStringLiteral("offer.bin"), Pattern(64));
+        struct Step {
+            const char* what;
+            std::function<void()> act;
+            bool loaded;
+        };
+        const std::vector<Step> steps = {
+            {"before any load", [] {}, false},
+            {"after a load", [&] { OpenThroughMenu(path); }, true},
+            {"after a failed save",
+             [&] {
+                 ASSERT_TRUE(QFile::remove(path));
+                 MenuAction(ID_FILE_SAVE)->trigger();
+                 ASSERT_EQ(m_messages.size(), 1);
+             },
+             false},
+            {"after a failed load", [&] { OpenThroughMenu(path); }, false},
+            {"after the next load",
+             [&] { OpenThroughMenu(WriteFile(QStringLiteral("offer.bin"), Pattern(64))); }, true},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.act();
+            check(step.loaded);
+        }
     }
 
     // Loads through File, Open with the chooser answering path.

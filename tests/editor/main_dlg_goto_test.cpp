@@ -409,36 +409,14 @@ TEST_F(GotoTest, CtrlGOpensTheBoxFromEveryControl) {
 }
 
 TEST_F(GotoTest, OfferedExactlyWhileAnImageIsLoaded) {
-    const QString path = WriteFile(QStringLiteral("offer.bin"), Pattern(64));
-    struct Step {
-        const char* what;
-        std::function<void()> act;
-        bool offered;
-    };
-    const std::vector<Step> steps = {
-        {"before any load", [] {}, false},
-        {"after a load", [&] { OpenThroughMenu(path); }, true},
-        {"after a failed save",
-         [&] {
-             ASSERT_TRUE(QFile::remove(path));
-             MenuAction(ID_FILE_SAVE)->trigger();
-             ASSERT_EQ(m_messages.size(), 1);
-         },
-         false},
-        {"after a failed load", [&] { OpenThroughMenu(path); }, false},
-        {"after the next load",
-         [&] { OpenThroughMenu(WriteFile(QStringLiteral("offer.bin"), Pattern(64))); }, true},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.act();
-        EXPECT_EQ(Offered(), step.offered);
+    ForEachImageState([&](bool loaded) {
+        EXPECT_EQ(Offered(), loaded);
         const int boxes = m_boxes;
         ActivateDialog();
         QTest::keyClick(&Dlg(), Qt::Key_G, Qt::ControlModifier);
         MenuAction(ID_EDIT_GOTO_SNES)->trigger();
-        EXPECT_EQ(m_boxes, boxes + (step.offered ? 2 : 0)) << "neither key nor command runs it";
-    }
+        EXPECT_EQ(m_boxes, boxes + (loaded ? 2 : 0)) << "neither key nor command runs it";
+    });
 }
 
 // Without a runner the box runs its own modal loop, and a look at the file on disk waits.

@@ -261,41 +261,23 @@ TEST_F(PaletteTest, TheMenuStandsBetweenViewAndHelpAndIsOfferedWhileTheDataContr
     EXPECT_EQ(items, (QStringList{"&Find Palette...\tCtrl+F", "", "&Import Palette...",
                                   "&Export Palette..."}));
 
-    const QString path = WriteFile(QStringLiteral("offer.bin"), Pattern(32));
-    struct Step {
-        const char* what;
-        std::function<void()> act;
-        bool offered;
-    };
-    const std::vector<Step> steps = {
-        {"before any load", [] {}, false},
-        {"after a load", [&] { OpenThroughMenu(path); }, true},
-        {"after a failed save",
-         [&] {
-             ASSERT_TRUE(QFile::remove(path));
-             MenuAction(ID_FILE_SAVE)->trigger();
-             ASSERT_EQ(m_messages.size(), 1);
-         },
-         false},
-        {"after a failed load", [&] { OpenThroughMenu(m_dir.filePath(QStringLiteral("none"))); },
-         false},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.act();
+    ForEachImageState([&](bool loaded) {
         for (UINT id : {ID_PALETTE_FIND, ID_PALETTE_IMPORT, ID_PALETTE_EXPORT}) {
-            EXPECT_EQ(Offered(id), step.offered) << id;
+            EXPECT_EQ(Offered(id), loaded) << id;
         }
-    }
-    // Run anyway (as a key would), the commands do nothing without an image.
-    m_messages.clear();
-    for (UINT id : {ID_PALETTE_FIND, ID_PALETTE_IMPORT, ID_PALETTE_EXPORT}) {
-        Dlg().OnCommand(id);
-    }
-    EXPECT_EQ(Dlg().FindPaletteDialog(), nullptr);
-    EXPECT_TRUE(m_openCalls.isEmpty());
-    EXPECT_EQ(ExportDialog(), nullptr);
-    EXPECT_TRUE(m_messages.isEmpty());
+        if (loaded) {
+            return;
+        }
+        // Run anyway (as a key would), the commands do nothing without an image.
+        m_messages.clear();
+        for (UINT id : {ID_PALETTE_FIND, ID_PALETTE_IMPORT, ID_PALETTE_EXPORT}) {
+            Dlg().OnCommand(id);
+        }
+        EXPECT_EQ(Dlg().FindPaletteDialog(), nullptr);
+        EXPECT_TRUE(m_openCalls.isEmpty());
+        EXPECT_EQ(ExportDialog(), nullptr);
+        EXPECT_TRUE(m_messages.isEmpty());
+    });
 }
 
 TEST_F(PaletteTest, CtrlFOpensFindPaletteFromEveryControlOnlyWithAnImage) {
