@@ -199,11 +199,12 @@ private:
     bool MayDropImage(bool bOpening);
     QString ImageFileName() const;
     void ConnectEditing();
-    // Writes a word the user edited through the control controlId (0: none that
-    // merges) and records it as an undo step.
+    // Writes words the user edited, from address on, through the control controlId
+    // (0: none that merges) and records them as one undo step.
     void WriteUserWord(std::uint32_t address, Bgr555 word, int controlId);
-    void WriteUserBytes(std::uint32_t address, const std::vector<std::uint8_t>& bytes,
-                        int controlId);
+    void WriteUserWords(std::uint32_t address, const std::vector<Bgr555>& words, int controlId);
+    // Little-endian word bytes into the image, no step recorded.
+    void WriteImageBytes(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
     // Undo and redo: writes bytes back and shows their address.
     void ApplyStep(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
     // The next edit starts an undo step of its own.

@@ -135,19 +135,20 @@ bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CMainDlg::WriteUserWord(std::uint32_t address, Bgr555 word, int controlId) {
-    WriteUserBytes(
-        address,
-        Bytes{static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8)},
-        controlId);
+    WriteUserWords(address, {word}, controlId);
 }
 
-void CMainDlg::WriteUserBytes(std::uint32_t address, const Bytes& bytes, int controlId) {
+void CMainDlg::WriteUserWords(std::uint32_t address, const std::vector<Bgr555>& words,
+                              int controlId) {
+    Bytes bytes;
+    bytes.reserve(2 * words.size());
+    for (Bgr555 w : words) {
+        bytes.push_back(static_cast<std::uint8_t>(w & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(w >> 8));
+    }
     const std::uint8_t* data = m_image.Data();
     Bytes before(data + address, data + address + bytes.size());
-    for (std::size_t k = 0; k + 1 < bytes.size(); k += 2) {
-        m_image.WriteWord(address + static_cast<std::uint32_t>(k),
-                          static_cast<std::uint16_t>(bytes[k] | bytes[k + 1] << 8));
-    }
+    WriteImageBytes(address, bytes);
     if (before == bytes) {
         return;
     }
@@ -167,12 +168,16 @@ void CMainDlg::WriteUserBytes(std::uint32_t address, const Bytes& bytes, int con
         [this](std::uint32_t at, const Bytes& stepBytes) { ApplyStep(at, stepBytes); }));
 }
 
-void CMainDlg::ApplyStep(std::uint32_t address, const Bytes& bytes) {
-    EndEditRun();
+void CMainDlg::WriteImageBytes(std::uint32_t address, const Bytes& bytes) {
     for (std::size_t k = 0; k + 1 < bytes.size(); k += 2) {
         m_image.WriteWord(address + static_cast<std::uint32_t>(k),
                           static_cast<std::uint16_t>(bytes[k] | bytes[k + 1] << 8));
     }
+}
+
+void CMainDlg::ApplyStep(std::uint32_t address, const Bytes& bytes) {
+    EndEditRun();
+    WriteImageBytes(address, bytes);
     // The address handler refreshes every view from the image.
     m_address.SetValue(address, 6);
 }
@@ -230,12 +235,8 @@ void CMainDlg::OnEditPasteColours() {
     }
     const std::uint32_t a = CurrentAddress();
     const std::size_t fit = std::min<std::size_t>(colours.size(), (m_image.Length() - a) / 2);
-    Bytes bytes;
-    for (std::size_t k = 0; k < fit; ++k) {
-        bytes.push_back(static_cast<std::uint8_t>(colours[k] & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(colours[k] >> 8));
-    }
-    WriteUserBytes(a, bytes, 0);
+    colours.resize(fit);
+    WriteUserWords(a, colours, 0);
     m_address.SetValue(a, 6);
 }
 

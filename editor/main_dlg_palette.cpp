@@ -85,15 +85,12 @@ void CMainDlg::OnPaletteImport() {
     const std::size_t fit = std::min<std::size_t>(colours.size(), (m_image.Length() - a) / 2);
     // Palette files and images carry no top bit: each word keeps the one it had,
     // as the command line's import does.
-    std::vector<std::uint8_t> bytes;
+    std::vector<Bgr555> words(fit);
     for (std::size_t k = 0; k < fit; ++k) {
         const auto at = a + 2 * static_cast<std::uint32_t>(k);
-        const auto word =
-            static_cast<Bgr555>((colours[k] & 0x7FFF) | (m_image.ReadWord(at) & 0x8000));
-        bytes.push_back(static_cast<std::uint8_t>(word & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(word >> 8));
+        words[k] = static_cast<Bgr555>((colours[k] & 0x7FFF) | (m_image.ReadWord(at) & 0x8000));
     }
-    WriteUserBytes(a, bytes, 0);
+    WriteUserWords(a, words, 0);
     m_address.SetValue(a, 6);
     if (fit < colours.size()) {
         AfxMessageBox(QString::fromLatin1(kImportCut)
