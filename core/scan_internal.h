@@ -217,17 +217,17 @@ struct Avx2Group {
 // Runs a search that may throw for lack of memory, for the callers that must survive a result
 // too large for memory: on OutOfMemory, hits is left empty rather than holding a partial list.
 // The old list is released first, so that it does not stand in the new one's way.
-template <class Search>
-SearchStatus CatchOutOfMemory(std::vector<SearchHit>& hits, Search search) noexcept {
+template <class Hit, class Search>
+SearchStatus CatchOutOfMemory(std::vector<Hit>& hits, Search search) noexcept {
     hits.clear();
     hits.shrink_to_fit();
     try {
         hits = search();
     } catch (const std::bad_alloc&) {
-        hits = std::vector<SearchHit>();
+        hits = std::vector<Hit>();
         return SearchStatus::OutOfMemory;
     } catch (const std::length_error&) {
-        hits = std::vector<SearchHit>();
+        hits = std::vector<Hit>();
         return SearchStatus::OutOfMemory;
     }
     return SearchStatus::Ok;

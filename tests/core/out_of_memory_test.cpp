@@ -2,6 +2,8 @@
 // while a limit is set, as a full machine would.
 #include "core/colour_search.h"
 #include "core/palette_search.h"
+#include "core/screenshot/cgram_cover.h"
+#include "core/screenshot/colour_set_search.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,33 @@ TEST(OutOfMemory, SearchesReportItAndHoldNoPartialList) {
         EXPECT_EQ(c.search(zeros, length, palette, colour, hits), SearchStatus::Ok);
         EXPECT_GE(hits.size(), zeros.size() - 3);
     }
+}
+
+// The screenshot searches on the same image: every run of black is a candidate when the whole
+// list is asked for, and a dump of black is held at every offset.
+TEST(OutOfMemory, ScreenshotSearchesReportItAndHoldNothingPartial) {
+    const Bytes zeros(std::size_t{1} << 20, 0);
+    const auto length = static_cast<std::uint32_t>(zeros.size());
+    ColourSetQuery query;
+    query.colours = {0x0000};
+    query.run = 2;
+    query.limit = SIZE_MAX;
+    std::vector<RunCandidate> candidates = {{1, 1}};
+    const std::vector<Bgr555> dump(kCgramEntries, 0x0000);
+    std::vector<CgramBlock> blocks = {{0, 0, false, 0, 0}};
+    {
+        const CAllocationLimit limit(std::size_t{1} << 16);
+        EXPECT_EQ(FindColourSet(zeros.data(), length, query, candidates),
+                  SearchStatus::OutOfMemory);
+        EXPECT_EQ(CoverCgram(zeros.data(), length, dump, blocks), SearchStatus::OutOfMemory);
+    }
+    EXPECT_TRUE(candidates.empty());
+    EXPECT_TRUE(blocks.empty());
+    EXPECT_EQ(FindColourSet(zeros.data(), length, query, candidates), SearchStatus::Ok);
+    EXPECT_EQ(candidates.size(), zeros.size() - 3);
+    EXPECT_EQ(CoverCgram(zeros.data(), length, dump, blocks), SearchStatus::Ok);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].others, zeros.size() - 512);
 }
 
 } // namespace
