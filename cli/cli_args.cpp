@@ -9,11 +9,22 @@
 
 bool CArgs::Parse(const std::vector<std::string>& args, const std::string& options,
                   std::string& error) {
-    std::map<std::string, bool> known; // name -> takes a value
+    // name -> values it takes: 0 for a flag; a repeatable option takes its count of values
+    // each time.
+    struct Known {
+        std::size_t values;
+        bool repeatable;
+    };
+    std::map<std::string, Known> known;
     std::istringstream list(options);
     for (std::string name; list >> name;) {
-        const bool value = name.back() == '=';
-        known[value ? name.substr(0, name.size() - 1) : name] = value;
+        if (const std::size_t colon = name.find(':'); colon != std::string::npos) {
+            known[name.substr(0, colon)] = {std::stoul(name.substr(colon + 1)), true};
+        } else if (name.back() == '=') {
+            known[name.substr(0, name.size() - 1)] = {1, false};
+        } else {
+            known[name] = {0, false};
+        }
     }
 
     bool optionsEnded = false;
@@ -42,11 +53,11 @@ bool CArgs::Parse(const std::vector<std::string>& args, const std::string& optio
             error = "unknown option " + name;
             return false;
         }
-        if (m_values.count(name) != 0) {
+        if (m_values.count(name) != 0 && !it->second.repeatable) {
             error = name + " is given twice";
             return false;
         }
-        if (!it->second) {
+        if (it->second.values == 0) {
             if (eq != std::string::npos) {
                 error = name + " takes no value";
                 return false;
@@ -54,14 +65,22 @@ bool CArgs::Parse(const std::vector<std::string>& args, const std::string& optio
             m_values[name] = std::string();
             continue;
         }
+        // The first value may follow an "=", the others follow as arguments.
+        std::vector<std::string> values;
         if (eq != std::string::npos) {
-            m_values[name] = arg.substr(eq + 1);
-        } else if (i + 1 < args.size()) {
-            m_values[name] = args[++i];
-        } else {
-            error = name + " needs a value";
+            values.push_back(arg.substr(eq + 1));
+        }
+        while (values.size() < it->second.values && i + 1 < args.size()) {
+            values.push_back(args[++i]);
+        }
+        if (values.size() < it->second.values) {
+            error = name + (it->second.values == 1
+                                ? std::string(" needs a value")
+                                : " needs " + std::to_string(it->second.values) + " values");
             return false;
         }
+        m_values[name] = values.front();
+        m_repeated[name].insert(m_repeated[name].end(), values.begin(), values.end());
     }
     return true;
 }
@@ -69,6 +88,11 @@ bool CArgs::Parse(const std::vector<std::string>& args, const std::string& optio
 std::string CArgs::Value(const std::string& option) const {
     const auto it = m_values.find(option);
     return it == m_values.end() ? std::string() : it->second;
+}
+
+std::vector<std::string> CArgs::Values(const std::string& option) const {
+    const auto it = m_repeated.find(option);
+    return it == m_repeated.end() ? std::vector<std::string>() : it->second;
 }
 
 bool ParseDecimal32(const std::string& text, std::int32_t& value) {

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-// Options as "--name" for a flag or "--name=" for one that takes a value, separated by
-// blanks: "--autoconvert --limit= --index=".
+// Options as "--name" for a flag, "--name=" for one that takes a value, or "--name:N" for one
+// that takes N values and may be given again, separated by blanks:
+// "--autoconvert --limit= --index= --range:2".
 class CArgs {
 public:
     // Reads args against the option list. Options may stand anywhere, as "--name value" or
@@ -22,13 +23,17 @@ public:
 
     const std::vector<std::string>& Positional() const { return m_positional; }
     bool Has(const std::string& option) const { return m_values.count(option) != 0; }
-    // The value of an option given with one; empty otherwise.
+    // The value of an option given with one (the first of a repeatable one's); empty
+    // otherwise.
     std::string Value(const std::string& option) const;
+    // Every value a repeatable option was given, in order: N for each time.
+    std::vector<std::string> Values(const std::string& option) const;
     bool WantsHelp() const { return m_bHelp; }
 
 private:
     std::vector<std::string> m_positional;
     std::map<std::string, std::string> m_values;
+    std::map<std::string, std::vector<std::string>> m_repeated;
     bool m_bHelp = false;
 };
 

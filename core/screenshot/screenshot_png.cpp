@@ -171,12 +171,28 @@ bool DecodePng(const std::uint8_t* bytes, std::size_t size, Screenshot& shot, st
         error = "it is not a PNG image";
         return false;
     }
+    // IHDR comes first, its width and height big-endian after its length and type: a picture
+    // too large is told by its size, not by libpng's complaint about its header.
+    if (size >= 24 && std::memcmp(bytes + 12, "IHDR", 4) == 0) {
+        const auto side = [bytes](std::size_t at) {
+            return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+                   std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+        };
+        const std::uint32_t width = side(16);
+        const std::uint32_t height = side(20);
+        if (width > kMaxPngSide || height > kMaxPngSide) {
+            error = "it is " + std::to_string(width) + "x" + std::to_string(height) +
+                    " pixels, more than the " + std::to_string(kMaxPngSide) +
+                    " a side that are read";
+            return false;
+        }
+    }
     PngIo io;
     io.data = bytes;
     io.size = size;
     Rows rows;
     if (!ReadRows(io, rows)) {
-        error = std::string("the PNG image cannot be read: ") + io.error;
+        error = std::string("its PNG data is damaged or not supported (") + io.error + ")";
         return false;
     }
     Screenshot read;

@@ -175,7 +175,7 @@ TEST(ScreenshotPng, BadFilesAreRefusedWithTheReason) {
     const Bytes good = WritePng({"rgb", PNG_COLOR_TYPE_RGB, 8, false}, kW, kH, rows);
     Bytes cut(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
     Bytes damaged = good;
-    damaged[17] ^= 0x40; // IHDR's width: its CRC no longer holds
+    damaged[30] ^= 0x40; // IHDR's CRC
     std::vector<Bytes> wide(1, Bytes((kMaxPngSide + 1) * 3, 0));
     const Bytes huge = WritePng({"rgb", PNG_COLOR_TYPE_RGB, 8, false}, kMaxPngSide + 1, 1, wide);
     const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
@@ -186,9 +186,9 @@ TEST(ScreenshotPng, BadFilesAreRefusedWithTheReason) {
     };
     const Case cases[] = {
         {"gif", &gif, "not a PNG image"},
-        {"cut", &cut, "cannot be read"},
-        {"damaged", &damaged, "cannot be read"},
-        {"huge", &huge, "cannot be read"},
+        {"cut", &cut, "damaged or not supported (the file is cut short)"},
+        {"damaged", &damaged, "damaged or not supported (IHDR: CRC error)"},
+        {"huge", &huge, "it is 16385x1 pixels, more than the 16384 a side that are read"},
     };
     for (const Case& c : cases) {
         Screenshot shot;
