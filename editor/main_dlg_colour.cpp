@@ -80,6 +80,8 @@ void CMainDlg::OnChangeAddress() {
         m_address.SetValue(last, 6);
     }
     m_wantedAddress = CurrentAddress();
+    // The field is the address's source; the views that follow it hear of it here.
+    m_doc.Position().SetAddress(m_wantedAddress);
     ShowAddress();
 }
 
