@@ -1,6 +1,6 @@
 #include "editor/recolour_dlg.h"
 
-#include "editor/colour_run_view.h"
+#include "controls/colour_run_view.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,8 +1,8 @@
 // The Adjust Colors and Gradient dialogs on their own: their settings driven by keys and
 // clicks, and what they make of a run of words against the core's colour operations.
+#include "controls/colour_run_view.h"
 #include "core/colour_ops.h"
 #include "editor/adjust_colours_dlg.h"
-#include "editor/colour_run_view.h"
 #include "editor/gradient_dlg.h"
 
 #include <QCheckBox>
