@@ -42,18 +42,6 @@ const TileFormat& DefaultTileFormat();
 void DecodeTileSheet(const TileFormat& format, const std::uint8_t* tiles, std::size_t count,
                      int columns, std::uint8_t* out, std::ptrdiff_t stride);
 
-// A component 0-31 shown as 0-255: (c << 3) | (c >> 2), so that 31 is full white.
-constexpr std::uint8_t ExpandComponent(std::uint8_t c) {
-    return static_cast<std::uint8_t>((c << 3) | (c >> 2));
-}
-
-// The word's colour as 0x00RRGGBB (the layout of QRgb without alpha and of a PNG's PLTE order).
-constexpr std::uint32_t Bgr555ToRgb888(Bgr555 w) {
-    return std::uint32_t{ExpandComponent(Bgr555Red(w))} << 16 |
-           std::uint32_t{ExpandComponent(Bgr555Green(w))} << 8 |
-           std::uint32_t{ExpandComponent(Bgr555Blue(w))};
-}
-
 // Colour index i of a tile is the word at palette + 2*i. Reads the words for colours indices
 // into words[0..colours) and returns how many lie wholly inside the image: the first ones up
 // to the image's end (those after it are left as they were).
