@@ -1,6 +1,8 @@
 // 8x8 tile graphics as ROMs store them, decoded to colour indices, and the colours a palette
-// address gives those indices. One table of formats drives the graphics view's list and the
-// command line's --format, so that adding a format is one row.
+// address gives those indices. One table of formats (tile_format.cpp) is all the program
+// knows of them: the Graphics View's list, tintara-cli render's --format and its help, and
+// the tests read it, so that adding a format is its row and decoder there, and its layout in
+// the test's encoder.
 #pragma once
 
 #include "core/bgr555.h"
@@ -22,6 +24,7 @@ struct TileFormat {
     int bitsPerPixel;
     std::uint32_t bytesPerTile;
     TileDecoder decode;
+    const char* about; // for render --help: "N bytes", then what the layout is, if anything
 
     // Colours the indices can reach: 2, 4, 16 or 256.
     std::uint32_t Colours() const { return std::uint32_t{1} << bitsPerPixel; }

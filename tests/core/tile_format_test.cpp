@@ -81,6 +81,11 @@ TEST(TileFormat, TableHoldsTheFormatsWithTheirSizes) {
         EXPECT_EQ(formats[i].bytesPerTile, expected[i].bytes);
         EXPECT_EQ(formats[i].bytesPerTile, 8u * static_cast<std::uint32_t>(expected[i].bpp));
         EXPECT_EQ(FindTileFormat(expected[i].name), &formats[i]);
+        // The help's words for it begin with its size.
+        EXPECT_EQ(std::string(formats[i].about)
+                      .rfind(std::to_string(formats[i].bytesPerTile) + " bytes", 0),
+                  0u)
+            << formats[i].about;
     }
     EXPECT_EQ(FindTileFormat("snes3"), nullptr);
     EXPECT_EQ(FindTileFormat("SNES4"), nullptr);
