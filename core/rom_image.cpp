@@ -142,4 +142,3 @@ void RomImage::WriteBytes(std::uint32_t offset, const std::uint8_t* bytes, std::
     assert(std::size_t{offset} + count <= m_length);
     std::copy(bytes, bytes + count, m_bytes.get() + offset);
 }
-
