@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QUrl>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -164,6 +165,32 @@ TEST_F(EditorTest, CancellingTheOpenDialogChangesNothing) {
     EXPECT_TRUE(m_messages.isEmpty());
     EXPECT_EQ(ShownTitle(&Dlg()), QStringLiteral("Tintara - a.bin"));
     EXPECT_TRUE(Dlg().Image().IsLoaded());
+}
+
+// Qt's modified placeholder "[*]" in a file's own name shows as it is, before and after an
+// edit; the title is the one the window system gets.
+TEST_F(EditorTest, TheTitleShowsAPlaceholderInTheFileNameAsItIs) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows file names cannot hold '*'";
+#endif
+    const struct {
+        const char* name;
+        const char* modified;
+    } cases[] = {
+        {"a[*]b.sfc", "Tintara - a[*]b.sfc*"}, {"[*]", "Tintara - [*]*"},
+        {"a[*][*]b", "Tintara - a[*][*]b*"},   {"a[*b].sfc", "Tintara - a[*b].sfc*"},
+        {"a*b.sfc", "Tintara - a*b.sfc*"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenThroughMenu(WriteFile(QString::fromUtf8(c.name), Pattern(32)));
+        ASSERT_NE(Dlg().windowHandle(), nullptr);
+        EXPECT_EQ(Dlg().windowHandle()->title().toStdString(), std::string("Tintara - ") + c.name);
+        Retype(RawColor()->Edit(), QStringLiteral("7C00"));
+        ASSERT_TRUE(Dlg().IsModified());
+        EXPECT_EQ(Dlg().windowHandle()->title().toStdString(), c.modified);
+        m_questionAnswer = QMessageBox::Discard; // the next load drops the edit
+    }
 }
 
 TEST_F(EditorTest, ToolbarOpenButtonRunsFileOpen) {
