@@ -88,7 +88,7 @@ void CMainDlg::OnEditApplyPatch() {
             question.buttons = QMessageBox::Apply | QMessageBox::Cancel;
             question.defaultButton = QMessageBox::Cancel;
             question.escapeButton = QMessageBox::Cancel;
-            question.labels = {{QMessageBox::Apply, QStringLiteral("Apply Anyway")}};
+            question.labels = {{QMessageBox::Apply, QStringLiteral("&Apply Anyway")}};
             if (AskQuestion(this, question) != QMessageBox::Apply || !EditCommandsEnabled()) {
                 return;
             }

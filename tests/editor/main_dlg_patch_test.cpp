@@ -227,7 +227,7 @@ TEST_F(PatchTest, AChecksumThatDoesNotMatchIsAskedAbout) {
     EXPECT_EQ(m_lastQuestion.defaultButton, QMessageBox::Cancel);
     EXPECT_EQ(m_lastQuestion.escapeButton, QMessageBox::Cancel);
     EXPECT_TRUE(m_lastQuestion.labels.contains(
-        qMakePair(QMessageBox::Apply, QStringLiteral("Apply Anyway"))));
+        qMakePair(QMessageBox::Apply, QStringLiteral("&Apply Anyway"))));
     EXPECT_EQ(Bytes_(), other);
     EXPECT_FALSE(Dlg().IsModified());
     EXPECT_TRUE(m_messages.isEmpty());
