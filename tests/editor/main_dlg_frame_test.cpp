@@ -193,6 +193,39 @@ TEST_F(EditorTest, TheTitleShowsAPlaceholderInTheFileNameAsItIs) {
     }
 }
 
+// Tab walks the controls in the template's order, which is the described tab order: the
+// number fields before the raw field, the check box between the red and green sliders, and
+// round again from the last search control to the address.
+TEST_F(EditorTest, TabFollowsTheTemplatesOrder) {
+    OpenThroughMenu(WriteFile(QStringLiteral("tab.bin"), Pattern(64)));
+    Dlg().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dlg()));
+    const std::vector<QWidget*> order = {
+        Address()->Edit(),
+        Edit(IDC_RED_EDIT),
+        Edit(IDC_GREEN_EDIT),
+        Edit(IDC_BLUE_EDIT),
+        RawColor()->Edit(),
+        Slider(IDC_RED_SLIDER),
+        Msb(),
+        Slider(IDC_GREEN_SLIDER),
+        Slider(IDC_BLUE_SLIDER),
+        Item(IDC_SEARCH_TOGGLE),
+        Item(IDC_RESULTS_LIST),
+        Item(IDC_AUTOCONVERT),
+        Edit(IDC_SEARCH_RED),
+        Edit(IDC_SEARCH_GREEN),
+        Edit(IDC_SEARCH_BLUE),
+        Edit(IDC_INDEX_EDIT),
+        Item(IDC_FIND_MATCHES),
+    };
+    order.front()->setFocus();
+    for (std::size_t i = 1; i <= order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), order[i % order.size()]) << "after " << i << " Tabs";
+    }
+}
+
 TEST_F(EditorTest, ToolbarOpenButtonRunsFileOpen) {
     m_chosenPath = WriteFile(QStringLiteral("tool.bin"), Pattern(16));
     QTest::mouseClick(Dlg().ToolBar()->ButtonFor(ID_FILE_OPEN), Qt::LeftButton);
