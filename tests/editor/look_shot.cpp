@@ -11,8 +11,9 @@
 // results list: find_palette_results.png), shows Export Palette's dialog (export_palette.png)
 // opens the Graphics View on the sample's sprites, clicks the hero's shirt and drags the green
 // slider (graphics_view.png, the picture of README), zooms it to 8x (graphics_view_wide.png),
-// opens Adjust Colors and Gradient over 256 colors (adjust_256.png, gradient_256.png) and
-// opens the about box (about.png).
+// pages to the image's end with a palette cut there (graphics_view_end.png), opens Adjust Colors
+// and Gradient over 256 colors (adjust_256.png, gradient_256.png) and opens the about box
+// (about.png).
 #include "app/editor_app.h"
 #include "controls/hex_field.h"
 #include "controls/hit_list_view.h"
@@ -350,6 +351,24 @@ int main(int argc, char** argv) {
     if (view->frameGeometry() != placed) {
         std::fprintf(stderr, "graphics_view_wide.png: the window moved or grew\n");
     }
+
+    // At the image's end, paged there, with a palette whose last colors lie past it: the
+    // line under the tiles says both (graphics_view_end.png).
+    view->ZoomCombo()->setCurrentIndex(1); // 2x
+    view->PaletteField()->SetValue(dlg.Image().Length() - 16, 6);
+    for (int i = 0; i < 100; ++i) {
+        QTest::keyClick(view->AddressField()->Edit(), Qt::Key_PageDown);
+    }
+    QTest::qWait(200);
+    for (int y = 0; y < view->Canvas()->height(); ++y) {
+        const auto hit = view->Canvas()->HitAt(QPoint(view->Canvas()->width() / 2, y));
+        if (hit && !hit->inside) {
+            QTest::mouseMove(view->Canvas(), QPoint(view->Canvas()->width() / 2, y));
+            break;
+        }
+    }
+    QTest::qWait(300);
+    ok = Shoot(QStringLiteral("graphics_view_end.png"), view->frameGeometry()) && ok;
     view->hide();
     dlg.activateWindow();
     QTest::qWait(200);
