@@ -48,7 +48,7 @@ constexpr std::size_t kBlock = 4096;
 // The scans do little work per byte, so the processor's own prefetching falls behind the
 // memory; asking this far ahead keeps enough lines in flight (measured in bench/).
 constexpr std::size_t kAheadAnywhere = 2048;
-constexpr std::size_t kAheadPalettes = 4096;
+constexpr std::size_t kAheadPalettes = 8192;
 
 // Only addresses inside the image are formed.
 TINTARA_INLINE void PrefetchAhead(const std::uint8_t* data, std::size_t at, std::size_t ahead,
