@@ -330,11 +330,7 @@ bool ScanKernelAvailable(ScanKernel kernel) {
         return false;
 #endif
     case ScanKernel::Avx2:
-#ifdef TINTARA_HAVE_AVX2
-        return __builtin_cpu_supports("avx2");
-#else
-        return false;
-#endif
+        return CpuHasAvx2();
     }
     return false;
 }
