@@ -41,21 +41,6 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, std::string& e
     return true;
 }
 
-bool SyncRetrying(int fd) {
-    int rc;
-    do {
-        rc = ::fsync(fd);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0;
-}
-
-mode_t NewFileMode() {
-    // The umask can only be read by setting it; set it straight back.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 // The file to replace: path itself, or the file a symbolic link at path names, so that the
 // link stays a link.
 bool ResolveTarget(const std::string& path, std::string& target, bool& exists, struct stat& st,
@@ -242,7 +227,8 @@ bool WriteAtomically(const std::string& path, const std::uint8_t* data, std::siz
             return true;
         }
     }
-    if (ok && ::fchmod(fd, exists ? (st.st_mode & 07777) : NewFileMode()) != 0) {
+    if (ok && ::fchmod(fd, exists ? (st.st_mode & 07777)
+                                  : static_cast<mode_t>(sysio::NewFileMode())) != 0) {
         error = Reason(errno);
         ok = false;
     }

@@ -193,10 +193,6 @@ OVERLAPPED At(std::uint64_t offset) {
 
 } // namespace
 
-int LastError() {
-    return errno;
-}
-
 std::string ErrorText(int error) {
     // The texts of the GNU C library, so that messages read the same on every system.
     switch (error) {
@@ -271,15 +267,6 @@ bool IsOutOfSpace(int error) {
 
 bool IsInUse(int error) {
     return error == EBUSY;
-}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_handle = other.m_handle;
-        other.m_handle = kNone;
-    }
-    return *this;
 }
 
 File File::Open(const std::string& path, unsigned flags) {
