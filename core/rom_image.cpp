@@ -76,8 +76,7 @@ bool RomImage::Load(const std::string& path) {
         return false;
     }
     const long long size = file.Size();
-    if (size < 0 ||
-        static_cast<unsigned long long>(size) > std::numeric_limits<std::uint32_t>::max()) {
+    if (size < 0 || static_cast<unsigned long long>(size) > kMaxRomLength) {
         return false;
     }
     const auto length = static_cast<std::uint32_t>(size);

@@ -7,6 +7,10 @@
 #include <string>
 #include <utility>
 
+// The longest image this program holds: its lengths are 32-bit. A file, a patch's result or
+// a journal's size beyond it is no ROM image here.
+inline constexpr std::uint64_t kMaxRomLength = 0xFFFFFFFFu;
+
 enum class SaveFailure { None, Open, Write };
 
 struct SaveResult {
