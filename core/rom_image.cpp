@@ -107,7 +107,8 @@ SaveResult RomImage::SaveInPlace(bool exact) {
     if (!file.IsOpen()) {
         result.failure = SaveFailure::Open;
         result.reason = file.Error();
-    } else if (!WriteInPlace(file.File(), m_path, m_bytes.get(), m_length, exact, result.reason)) {
+    } else if (!WriteInPlace(file.File(), m_path, m_bytes.get(), m_length, exact, result.reason,
+                             &result.note)) {
         result.failure = SaveFailure::Write;
     }
     if (!file.Close() && result.Ok()) {

@@ -16,6 +16,8 @@ enum class SaveFailure { None, Open, Write };
 struct SaveResult {
     SaveFailure failure = SaveFailure::None;
     std::string reason; // the system's text, e.g. "No space left on device"
+    // Said also of a save that worked: why it went without a journal (see WriteInPlace).
+    std::string note;
     bool Ok() const { return failure == SaveFailure::None; }
 };
 

@@ -30,6 +30,7 @@ int Fd(std::intptr_t handle) {
 void FillInfo(const struct stat& st, Info& info) {
     info.kind = S_ISREG(st.st_mode)   ? Kind::Regular
                 : S_ISDIR(st.st_mode) ? Kind::Directory
+                : S_ISLNK(st.st_mode) ? Kind::Link
                                       : Kind::Other;
     info.size = st.st_size < 0 ? 0 : static_cast<std::uint64_t>(st.st_size);
     info.device = static_cast<std::uint64_t>(st.st_dev);

@@ -411,7 +411,15 @@ bool Stat(const std::string& path, Info& info, bool followLinks) {
     if (handle == INVALID_HANDLE_VALUE) {
         return Fail();
     }
-    const bool ok = FillInfo(handle, info);
+    bool ok = FillInfo(handle, info);
+    if (ok && !followLinks) {
+        FILE_ATTRIBUTE_TAG_INFO tag{};
+        if (GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
+            (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+            tag.ReparseTag == IO_REPARSE_TAG_SYMLINK) {
+            info.kind = Kind::Link;
+        }
+    }
     const int error = errno;
     CloseHandle(handle);
     errno = error;
