@@ -507,6 +507,43 @@ TEST_F(CliTest, AForeignThingAtTheJournalNameIsNamedAndBlocksNothing) {
     EXPECT_TRUE(std::filesystem::is_directory(test_files::PathFromUtf8(journal)));
 }
 
+// A file the user may not write is not replaced by any command that writes OUT; the message
+// names it and says why, and it keeps its bytes.
+TEST_F(CliTest, AReadOnlyOutIsNotReplaced) {
+    Bytes edited = m_lorom;
+    edited[0x1802] ^= 0xFF;
+    Put("edited.sfc", edited);
+    ASSERT_EQ(Run({"ips", "lorom.sfc", "edited.sfc", "game.ips"}).status, 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"ips", "lorom.sfc", "edited.sfc", "out"}, "cannot write out: it is read-only"},
+        {{"bps", "lorom.sfc", "edited.sfc", "out"}, "cannot write out: it is read-only"},
+        {{"apply-patch", "lorom.sfc", "game.ips", "out"}, "cannot write out: it is read-only"},
+        {{"export", "lorom.sfc", "0", "4", "out", "--format", "gpl"},
+         "Cannot write out: it is read-only"},
+        {{"render", "lorom.sfc", "0", "1", "out", "--palette", "0"},
+         "cannot write out: it is read-only"},
+    };
+    const std::filesystem::path out = test_files::PathFromUtf8(PathOf("out"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        Put("out", {'k', 'e', 'p', 't'});
+        std::filesystem::permissions(out,
+                                     std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write,
+                                     std::filesystem::perm_options::remove);
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "tintara-cli: " + c.message + "\n");
+        EXPECT_EQ(AsText(Get("out")), "kept");
+        std::filesystem::permissions(out, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+    }
+}
+
 // set and import on a full disk, where their words fall into a hole of a sparse image: exit 1
 // with the reason, and not one byte of the file changed. checksum --fix, whose bytes need no
 // new block, is still written.
