@@ -136,8 +136,9 @@ enum class NameHolds { Nothing, OwnJournal, SomethingElse };
 NameHolds OpenJournalName(const std::string& journal, sysio::File& file, std::string& why) {
     sysio::Info info;
     if (!sysio::Stat(journal, info, false)) {
+        // A name too long for the folder holds no journal either.
         const int err = sysio::LastError();
-        if (err == ENOENT || err == ENOTDIR) {
+        if (err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG) {
             return NameHolds::Nothing;
         }
         why = "it cannot be looked at (" + Reason(err) + ")";

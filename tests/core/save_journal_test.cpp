@@ -574,6 +574,26 @@ TEST_F(SaveJournalTest, WhatIsNotThisUsersOwnJournalIsLeftAloneAndBlocksNothing)
     }
 }
 
+// A file whose name leaves no room for the journal's is saved without one, and says so; no
+// journal is looked for at its next open.
+TEST_F(SaveJournalTest, ANameTooLongForAJournalSavesWithoutOne) {
+    const Bytes old = test_files::RandomBytes(4096, 91);
+    const Bytes want = Edited(old);
+    const std::string path = Put(std::string(240, 'n') + ".sfc", old);
+    if (Get(path) != old) {
+        GTEST_SKIP() << "no such long names here";
+    }
+    RomImage image;
+    ASSERT_TRUE(image.Load(path));
+    Edit(image, want);
+    const SaveResult saved = image.SaveInPlace();
+    ASSERT_TRUE(saved.Ok()) << saved.reason;
+    EXPECT_NE(saved.note.find("cannot be made"), std::string::npos) << saved.note;
+    EXPECT_EQ(Get(path), want);
+    std::string message;
+    EXPECT_EQ(RecoverInterruptedSave(path, &message), JournalRecovery::None) << message;
+}
+
 // A journal left by a crash is replayed only while the file's bytes in its ranges are each
 // what they held before or what the save was writing: not onto a backup put back in place, a
 // new file of the same name, or an edit made since.
