@@ -542,7 +542,7 @@ TEST_F(SaveJournalTest, WhatIsNotThisUsersOwnJournalIsLeftAloneAndBlocksNothing)
         fs::remove(elsewhere, ec);
         Put("rom.sfc", old);
         if (!c.plant()) {
-            std::cout << "[ SKIPPED  ] " << c.name << ": cannot be made here\n";
+            std::cout << "(" << c.name << ": cannot be made here)\n";
             continue;
         }
         const fs::file_status before = fs::symlink_status(name);
@@ -739,13 +739,16 @@ TEST_F(SaveJournalTest, GrowthIsFinishedFromAnyLengthItReached) {
         EXPECT_EQ(Get(path), other);
     }
 
-    // The growth fails part way (the disk fills up while glibc writes its bytes).
+    // The growth fails part way (the disk fills up while glibc writes its bytes), where the
+    // file can be changed from outside while it is saved.
     Overwrite(path, old);
     SetSaveStepHook([&](SaveStep s, std::size_t) {
         if (s != SaveStep::FileGrown) {
             return 0;
         }
-        fs::resize_file(test_files::PathFromUtf8(path), want.size() / 2);
+        if (!EditorHoldsFilesAlone()) {
+            fs::resize_file(test_files::PathFromUtf8(path), want.size() / 2);
+        }
         return ENOSPC;
     });
     std::string error;
