@@ -193,9 +193,9 @@ TEST_P(EditedChangeTest, AsksOnceAndReloadsOrKeepsAndThenAsksBeforeOverwriting) 
     ASSERT_EQ(m_questions, QStringList{QStringLiteral("rom.sfc has changed on disk.")});
     EXPECT_EQ(m_lastQuestion.buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_TRUE(
-        m_lastQuestion.labels.contains(qMakePair(QMessageBox::Yes, QStringLiteral("Reload"))));
+        m_lastQuestion.labels.contains(qMakePair(QMessageBox::Yes, QStringLiteral("&Reload"))));
     EXPECT_TRUE(m_lastQuestion.labels.contains(
-        qMakePair(QMessageBox::No, QStringLiteral("Keep My Version"))));
+        qMakePair(QMessageBox::No, QStringLiteral("&Keep My Version"))));
     EXPECT_EQ(m_lastQuestion.escapeButton, QMessageBox::No) << "Esc loses nothing";
 
     if (c.answer == QMessageBox::Yes) {
