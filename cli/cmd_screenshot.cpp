@@ -70,18 +70,7 @@ std::string FindImageLine(const RunCandidate& c, std::size_t distinct,
 // One line of find-cgram: "CGRAM SS-EE: ADDRESS (+N more)" or "CGRAM SS-EE: not found". Whatever
 // else a line may carry (a bookmark's name) is appended to what this returns.
 std::string CgramLine(const CgramBlock& b) {
-    std::string line = "CGRAM ";
-    AppendHex(line, b.first, 2);
-    line += '-';
-    AppendHex(line, b.last, 2);
-    if (!b.found) {
-        return line + ": not found";
-    }
-    line += ": " + FormatOffset6(b.address);
-    if (b.others > 0) {
-        line += " (+" + std::to_string(b.others) + " more)";
-    }
-    return line;
+    return FormatCgramBlock(b);
 }
 
 int RunFindImage(const Command& c, const CArgs& args) {

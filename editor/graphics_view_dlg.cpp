@@ -2,23 +2,20 @@
 
 #include "controls/hex_field.h"
 #include "controls/offset_text.h"
+#include "editor/png_file.h"
 #include "editor/rom_document.h"
 #include "editor/tool_window.h"
 #include "platform/message_box.h"
 #include "platform/win_defs.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QImageWriter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -488,31 +485,11 @@ bool CGraphicsViewDlg::SaveAsPng(const QString& path) {
         AfxMessageBox(refusal, win::kMB_OK, 0);
         return false;
     }
-    const QString shown = QDir::toNativeSeparators(path);
-    // A save file would be renamed over a pipe or a device node named by mistake.
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile()) {
-        AfxMessageBox(QStringLiteral("Could not write %1: it is not a regular file.").arg(shown),
-                      win::kMB_OK, 0);
+    if (!WritePngFile(m_canvas->IndexedPicture(), path)) {
         return false;
     }
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        QImageWriter writer(&file, "png");
-        if (writer.write(m_canvas->IndexedPicture()) && file.commit()) {
-            TellWhatIsLeftOut(QFileInfo(path).fileName());
-            return true;
-        }
-        if (file.error() == QFileDevice::NoError) {
-            AfxMessageBox(QStringLiteral("Could not write %1: %2").arg(shown, writer.errorString()),
-                          win::kMB_OK, 0);
-            return false;
-        }
-    }
-    // An uncommitted QSaveFile removes its temporary file: nothing half-written stays.
-    AfxMessageBox(QStringLiteral("Could not write %1: %2").arg(shown, file.errorString()),
-                  win::kMB_OK, 0);
-    return false;
+    TellWhatIsLeftOut(QFileInfo(path).fileName());
+    return true;
 }
 
 void CGraphicsViewDlg::TellWhatIsLeftOut(const QString& saved) {
@@ -549,21 +526,8 @@ void CGraphicsViewDlg::OnSavePng() {
         return;
     }
     const QString suggested = QStringLiteral("tiles-%1.png").arg(OffsetText(m_canvas->Address()));
-    const PathChooser& chooser = PngChooser();
-    QString path;
-    if (chooser) {
-        path = chooser(this, suggested);
-        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-            path += QStringLiteral(".png");
-    } else {
-        // The dialog adds ".png" before it asks about replacing a file of that name.
-        QFileDialog dialog(this, QStringLiteral("Save as PNG"), suggested,
-                           QStringLiteral("PNG images (*.png)"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("png"));
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            path = dialog.selectedFiles().front();
-    }
+    const QString path =
+        ChoosePngPath(this, QStringLiteral("Save as PNG"), suggested, PngChooser());
     if (path.isEmpty() || !m_bImage)
         return;
     SaveAsPng(path);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "controls/tile_canvas.h"
+#include "editor/png_file.h"
 
 #include <QDialog>
 #include <QString>
@@ -44,7 +45,7 @@ public:
 
     // Runs instead of the save dialog when set (tests): returns the chosen path, empty
     // when the user cancels. Returns the previous one.
-    using PathChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
+    using PathChooser = PngPathChooser;
     static PathChooser SetPngChooser(PathChooser chooser);
 
     CTileCanvas* Canvas() const { return m_canvas; }

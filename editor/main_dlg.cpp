@@ -165,6 +165,8 @@ const CMainDlg::CommandEntry CMainDlg::kCommandMap[] = {
     {ID_EDIT_CREATE_PATCH, &CMainDlg::OnEditCreatePatch},
     {ID_PALETTE_FIND, &CMainDlg::OnPaletteFind},
     {ID_PALETTE_GRAPHICS, &CMainDlg::OnPaletteGraphics},
+    {ID_PALETTE_SCREENSHOT, &CMainDlg::OnPaletteScreenshot},
+    {ID_PALETTE_CGRAM, &CMainDlg::OnPaletteCgram},
     {ID_PALETTE_IMPORT, &CMainDlg::OnPaletteImport},
     {ID_PALETTE_EXPORT, &CMainDlg::OnPaletteExport},
     {ID_PALETTE_ADJUST, &CMainDlg::OnPaletteAdjust},

@@ -28,9 +28,11 @@
 #include <map>
 #include <vector>
 
+class CCgramDlg;
 class CFindPaletteDlg;
 class CGraphicsViewDlg;
 class CGotoSnesDlg;
+class CScreenshotDlg;
 class CHitListView;
 class CSpinButtonCtrl;
 class CToolBarCtrl;
@@ -95,6 +97,9 @@ public:
     CFindPaletteDlg* FindPaletteDialog() const;
     // The Graphics View window once it has been opened; it stays for the dialog's life.
     CGraphicsViewDlg* GraphicsViewDialog() const;
+    // The Screenshot and CGRAM dump windows once opened; they stay for the dialog's life.
+    CScreenshotDlg* ScreenshotDialog() const;
+    CCgramDlg* CgramDialog() const;
 
     // Esc, the close box and File, Exit end the dialog here, once unsaved edits
     // are saved or given up.
@@ -190,6 +195,11 @@ private:
     void OnPaletteExport();
     // The Graphics View window beside the editor (main_dlg_graphics.cpp).
     void OnPaletteGraphics();
+    // The Screenshot and CGRAM dump windows beside the editor (main_dlg_screenshot.cpp).
+    void OnPaletteScreenshot();
+    void OnPaletteCgram();
+    // Moves the editor to the word at offset, and the Graphics View's palette when it is open.
+    void GoToFoundPalette(std::uint32_t offset);
     // Finds the palette and fills the results list, opening the search pane.
     void RunPaletteSearch(const PaletteQuery& query);
     // Writes count words from address to a palette file the user chooses.
@@ -305,4 +315,6 @@ private:
     win::DWORD m_dwSearchOpenNoHost = 0; // used only when no application is registered
     QPointer<CFindPaletteDlg> m_pFindPalette;
     QPointer<CGraphicsViewDlg> m_pGraphicsView;
+    QPointer<CScreenshotDlg> m_pScreenshot;
+    QPointer<CCgramDlg> m_pCgram;
 };

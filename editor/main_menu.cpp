@@ -51,6 +51,8 @@ constexpr MenuRow kMenu[] = {
     {true, "&Palette", 0},
     {false, "&Find Palette...\tCtrl+F", ID_PALETTE_FIND, Editable},
     {false, "Graphics &View...\tCtrl+T", ID_PALETTE_GRAPHICS, Editable},
+    {false, "&Screenshot...", ID_PALETTE_SCREENSHOT, Editable},
+    {false, "Find Palettes in &CGRAM Dump...", ID_PALETTE_CGRAM, Editable},
     {false, nullptr, 0},
     {false, "&Import Palette...", ID_PALETTE_IMPORT, Editable},
     {false, "&Export Palette...", ID_PALETTE_EXPORT, Editable},

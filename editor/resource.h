@@ -70,3 +70,6 @@ inline constexpr win::UINT ID_PALETTE_ADJUST = 32810;
 inline constexpr win::UINT ID_PALETTE_GRADIENT = 32811;
 // The Graphics View window (Palette menu).
 inline constexpr win::UINT ID_PALETTE_GRAPHICS = 32820;
+// The Screenshot and CGRAM dump windows (Palette menu).
+inline constexpr win::UINT ID_PALETTE_SCREENSHOT = 32830;
+inline constexpr win::UINT ID_PALETTE_CGRAM = 32831;

@@ -1,5 +1,6 @@
 #include "core/screenshot/cgram_cover.h"
 
+#include "core/hex_text.h"
 #include "core/palette_search.h"
 #include "core/scan_internal.h"
 
@@ -88,4 +89,19 @@ std::vector<CgramBlock> JoinNotFound(const std::vector<CgramBlock>& blocks) {
         joined.push_back(b);
     }
     return joined;
+}
+
+std::string FormatCgramBlock(const CgramBlock& block) {
+    std::string line = "CGRAM ";
+    AppendHex(line, block.first, 2);
+    line += '-';
+    AppendHex(line, block.last, 2);
+    if (!block.found) {
+        return line + ": not found";
+    }
+    line += ": " + FormatOffset6(block.address);
+    if (block.others > 0) {
+        line += " (+" + std::to_string(block.others) + " more)";
+    }
+    return line;
 }

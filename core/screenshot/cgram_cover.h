@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 inline constexpr std::size_t kCgramBytes = 512;
@@ -40,3 +41,7 @@ bool ReadCgramDump(const std::uint8_t* bytes, std::size_t size, std::vector<Bgr5
 // The blocks with the consecutive ones that were not found joined into one, as they are
 // listed.
 std::vector<CgramBlock> JoinNotFound(const std::vector<CgramBlock>& blocks);
+
+// A block as it is listed: "CGRAM 10-1F: 001400", with " (+2 more)" when other places hold
+// it, or "CGRAM 20-FF: not found".
+std::string FormatCgramBlock(const CgramBlock& block);

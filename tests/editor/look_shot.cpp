@@ -12,35 +12,46 @@
 // opens the Graphics View on the sample's sprites, clicks the hero's shirt and drags the green
 // slider (graphics_view.png, the picture of README), zooms it to 8x (graphics_view_wide.png),
 // pages to the image's end with a palette cut there (graphics_view_end.png), opens Adjust Colors
-// and Gradient over 256 colors (adjust_256.png, gradient_256.png) and opens the about box
-// (about.png).
+// and Gradient over 256 colors (adjust_256.png, gradient_256.png), finds the sprites' palette
+// from a pasted screenshot with the preview on (screenshot_window.png, a picture of README) and
+// the blocks of a CGRAM dump (cgram.png), and opens the about box (about.png).
 #include "app/editor_app.h"
 #include "controls/hex_field.h"
 #include "controls/hit_list_view.h"
 #include "controls/palette_strip.h"
+#include "controls/screenshot_canvas.h"
 #include "core/palette_file.h"
+#include "core/tile_format.h"
+#include "editor/cgram_dlg.h"
 #include "editor/find_palette_dlg.h"
 #include "editor/goto_snes_dlg.h"
 #include "editor/graphics_view_dlg.h"
 #include "editor/main_dlg.h"
 #include "editor/recolour_dlg.h"
 #include "editor/resource.h"
+#include "editor/screenshot_dlg.h"
 #include "platform/dialog_template.h"
 #include "platform/toolbar.h"
 #include "tools/sample/sample_image.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -68,6 +79,113 @@ bool Shoot(const QString& name, QRect rect) {
 
 QRect OnScreen(const QWidget* widget) {
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// A game's screen as an emulator would save it: a backdrop of the sea palette's blue, the
+// sample's sprites from the image as it stands (transparent colour 0 shows the backdrop),
+// each component shown as (c << 3) | (c >> 2).
+QImage GameScreen(const RomImage& image) {
+    QImage screen(256, 224, QImage::Format_RGB32);
+    const std::uint32_t backdrop = Bgr555ToRgb888(image.ReadWord(0x1020 + 2 * 3));
+    screen.fill(QColor::fromRgb(backdrop));
+    std::vector<std::uint8_t> indices(kSampleSheetWidth * kSampleSheetHeight);
+    DecodeTileSheet(DefaultTileFormat(), image.Data() + kSampleSpriteSheet, kSampleSheetTiles,
+                    kSampleSheetWidth / 8, indices.data(), kSampleSheetWidth);
+    for (int y = 0; y < kSampleSheetHeight; ++y) {
+        for (int x = 0; x < kSampleSheetWidth; ++x) {
+            const std::uint8_t index = indices[static_cast<std::size_t>(y * kSampleSheetWidth + x)];
+            if (index != 0) {
+                screen.setPixel(64 + x, 120 + y,
+                                0xFF000000u | Bgr555ToRgb888(image.ReadWord(0x1400 + 2 * index)));
+            }
+        }
+    }
+    return screen;
+}
+
+// The sample's sprites found from a screenshot pasted into the Screenshot window: the hero
+// dragged round, Find, the first candidate chosen, Preview on, and the hero's hair recoloured
+// in the editor (screenshot_window.png, the picture of README); then a CGRAM dump made of
+// the sprite palette and the fire palette (cgram.png).
+bool LookAtScreenshotWindow(CMainDlg& dlg) {
+    QWidget* client = dlg.Client();
+    QGuiApplication::clipboard()->setImage(GameScreen(dlg.Image()));
+    dlg.OnCommand(ID_PALETTE_SCREENSHOT);
+    CScreenshotDlg* window = dlg.ScreenshotDialog();
+    if (window == nullptr || !QTest::qWaitForWindowExposed(window)) {
+        std::fprintf(stderr, "screenshot_window.png: no window\n");
+        return false;
+    }
+    QTest::qWait(200);
+    QTest::keyClick(window->Canvas(), Qt::Key_V, Qt::ControlModifier);
+    QTest::qWait(200);
+    window->ZoomCombo()->setCurrentIndex(1); // 2x
+    const int zoom = window->Canvas()->Zoom();
+    const QPoint from((64 + 2) * zoom, (120 + 1) * zoom);
+    const QPoint to((64 + 29) * zoom, (120 + 30) * zoom);
+    QTest::mousePress(window->Canvas(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int k = 1; k <= 8; ++k) {
+        QTest::mouseMove(window->Canvas(), from + (to - from) * k / 8);
+    }
+    QTest::mouseRelease(window->Canvas(), Qt::LeftButton, Qt::NoModifier, to);
+    QTest::mouseClick(window->FindButton(), Qt::LeftButton);
+    QTest::qWait(100);
+    window->CandidateList()->setCurrentRow(0);
+    window->PreviewCheck()->setChecked(true);
+    QTest::qWait(100);
+    // The hair (colour 5) a dark purple, typed into the editor's raw color field.
+    GetDlgItemAs<CHexField>(client, IDC_ADDRESS)->SetValue(0x1400 + 2 * 5, 6);
+    QLineEdit* raw = GetDlgItemAs<CHexField>(client, IDC_RAW_COLOR)->Edit();
+    raw->selectAll();
+    QTest::keyClicks(raw, QStringLiteral("4C4C"));
+    QTest::qWait(200);
+    // Point at the hair: the line under the picture names its word.
+    const QPoint hair((64 + 12) * zoom + 1, (120 + 4) * zoom + 1);
+    QTest::mouseMove(window->Canvas(), hair - QPoint(zoom, 0));
+    QTest::mouseMove(window->Canvas(), hair);
+    window->ScrollArea()->ensureVisible(to.x(), to.y());
+    QTest::qWait(300);
+    bool ok = Shoot(QStringLiteral("screenshot_window.png"),
+                    dlg.frameGeometry().united(window->frameGeometry()));
+    window->hide();
+
+    // The console's color memory with the sprite palette at 80-8F and the fire palette's
+    // colours 1-15 at 01-0F, the rest black.
+    QTemporaryDir dir;
+    QFile dump(dir.filePath(QStringLiteral("cgram.bin")));
+    std::vector<std::uint8_t> bytes(512, 0);
+    for (int k = 0; k < 16; ++k) {
+        const Bgr555 sprite = dlg.Image().ReadWord(0x1400 + 2 * static_cast<std::uint32_t>(k));
+        bytes[2 * (0x80 + k)] = static_cast<std::uint8_t>(sprite & 0xFF);
+        bytes[2 * (0x80 + k) + 1] = static_cast<std::uint8_t>(sprite >> 8);
+        if (k > 0) {
+            const Bgr555 fire = dlg.Image().ReadWord(0x1000 + 2 * static_cast<std::uint32_t>(k));
+            bytes[2 * k] = static_cast<std::uint8_t>(fire & 0xFF);
+            bytes[2 * k + 1] = static_cast<std::uint8_t>(fire >> 8);
+        }
+    }
+    if (!dump.open(QIODevice::WriteOnly) ||
+        dump.write(reinterpret_cast<const char*>(bytes.data()), 512) != 512) {
+        std::fprintf(stderr, "cgram.png: no dump\n");
+        return false;
+    }
+    dump.close();
+    const auto oldChooser = CCgramDlg::SetOpenChooser([&](QWidget*) { return dump.fileName(); });
+    dlg.OnCommand(ID_PALETTE_CGRAM);
+    CCgramDlg::SetOpenChooser(oldChooser);
+    CCgramDlg* cgram = dlg.CgramDialog();
+    if (cgram == nullptr || !QTest::qWaitForWindowExposed(cgram)) {
+        std::fprintf(stderr, "cgram.png: no window\n");
+        return false;
+    }
+    cgram->BlockList()->setCurrentRow(1);
+    QTest::qWait(300);
+    ok = Shoot(QStringLiteral("cgram.png"), dlg.frameGeometry().united(cgram->frameGeometry())) &&
+         ok;
+    cgram->hide();
+    dlg.activateWindow();
+    QTest::qWait(200);
+    return ok;
 }
 
 } // namespace
@@ -372,6 +490,8 @@ int main(int argc, char** argv) {
     view->hide();
     dlg.activateWindow();
     QTest::qWait(200);
+
+    ok = LookAtScreenshotWindow(dlg) && ok;
 
     // Adjust Colors and Gradient over 256 colors stay on the screen (adjust_256.png,
     // gradient_256.png); each is cancelled.

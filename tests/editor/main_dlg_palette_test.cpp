@@ -263,8 +263,9 @@ TEST_F(PaletteTest, TheMenuStandsBetweenViewAndHelpAndIsOfferedWhileTheDataContr
     for (QAction* item : Dlg().MenuBar()->actions().at(3)->menu()->actions()) {
         items << item->text();
     }
-    EXPECT_EQ(items.mid(0, 5), (QStringList{"&Find Palette...\tCtrl+F", "Graphics &View...\tCtrl+T",
-                                            "", "&Import Palette...", "&Export Palette..."}));
+    EXPECT_EQ(items.mid(0, 7), (QStringList{"&Find Palette...\tCtrl+F", "Graphics &View...\tCtrl+T",
+                                            "&Screenshot...", "Find Palettes in &CGRAM Dump...", "",
+                                            "&Import Palette...", "&Export Palette..."}));
 
     ForEachImageState([&](bool loaded) {
         for (win::UINT id : {ID_PALETTE_FIND, ID_PALETTE_IMPORT, ID_PALETTE_EXPORT}) {
