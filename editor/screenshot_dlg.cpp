@@ -187,13 +187,13 @@ CScreenshotDlg::CScreenshotDlg(QWidget* parent, const CRomDocument& doc, Host ho
     m_swatches->setMovement(QListView::Static);
     m_swatches->setResizeMode(QListView::Adjust);
     m_swatches->setWrapping(true);
-    m_swatches->setUniformItemSizes(true);
+    m_swatches->setTextElideMode(Qt::ElideNone);
     m_swatches->setSelectionMode(QAbstractItemView::NoSelection);
     m_swatches->setFocusPolicy(Qt::NoFocus);
     const QFontMetrics metrics(m_swatches->font());
     // Room under each swatch for a count of six digits.
     m_swatches->setGridSize(
-        QSize(std::max(kSwatch, metrics.horizontalAdvance(QStringLiteral("0000000"))) + 8,
+        QSize(std::max(kSwatch, metrics.horizontalAdvance(QStringLiteral("000000"))) + 8,
               kSwatch + metrics.height() + 8));
     m_swatches->setToolTip(
         QStringLiteral("The colors of the selection and how many pixels show each"));
@@ -302,7 +302,7 @@ CScreenshotDlg::CScreenshotDlg(QWidget* parent, const CRomDocument& doc, Host ho
     });
     connect(&m_doc, &CRomDocument::EditableChanged, this, [this] { UpdateButtons(); });
 
-    UpdateButtons();
+    OnSelectionChanged(); // says how to bring a screenshot
     ShowStatus();
 }
 

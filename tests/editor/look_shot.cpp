@@ -13,7 +13,8 @@
 // slider (graphics_view.png, the picture of README), zooms it to 8x (graphics_view_wide.png),
 // pages to the image's end with a palette cut there (graphics_view_end.png), opens Adjust Colors
 // and Gradient over 256 colors (adjust_256.png, gradient_256.png), finds the sprites' palette
-// from a pasted screenshot with the preview on (screenshot_window.png, a picture of README) and
+// from a pasted screenshot with the preview on (screenshot_empty.png, screenshot_window.png, a
+// picture of README) and
 // the blocks of a CGRAM dump (cgram.png), and opens the about box (about.png).
 #include "app/editor_app.h"
 #include "controls/hex_field.h"
@@ -105,7 +106,8 @@ QImage GameScreen(const RomImage& image) {
 
 // The sample's sprites found from a screenshot pasted into the Screenshot window: the hero
 // dragged round, Find, the first candidate chosen, Preview on, and the hero's hair recoloured
-// in the editor (screenshot_window.png, the picture of README); then a CGRAM dump made of
+// in the editor (screenshot_window.png, the picture of README; before the paste
+// screenshot_empty.png); then a CGRAM dump made of
 // the sprite palette and the fire palette (cgram.png).
 bool LookAtScreenshotWindow(CMainDlg& dlg) {
     QWidget* client = dlg.Client();
@@ -116,7 +118,8 @@ bool LookAtScreenshotWindow(CMainDlg& dlg) {
         std::fprintf(stderr, "screenshot_window.png: no window\n");
         return false;
     }
-    QTest::qWait(200);
+    QTest::qWait(300);
+    bool ok = Shoot(QStringLiteral("screenshot_empty.png"), window->frameGeometry());
     QTest::keyClick(window->Canvas(), Qt::Key_V, Qt::ControlModifier);
     QTest::qWait(200);
     window->ZoomCombo()->setCurrentIndex(1); // 2x
@@ -145,8 +148,9 @@ bool LookAtScreenshotWindow(CMainDlg& dlg) {
     QTest::mouseMove(window->Canvas(), hair);
     window->ScrollArea()->ensureVisible(to.x(), to.y());
     QTest::qWait(300);
-    bool ok = Shoot(QStringLiteral("screenshot_window.png"),
-                    dlg.frameGeometry().united(window->frameGeometry()));
+    ok = Shoot(QStringLiteral("screenshot_window.png"),
+               dlg.frameGeometry().united(window->frameGeometry())) &&
+         ok;
     window->hide();
 
     // The console's color memory with the sprite palette at 80-8F and the fire palette's

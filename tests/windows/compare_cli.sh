@@ -34,6 +34,9 @@ cp "$inputs/big.sfc" "$inputs/bigedited.sfc"
 "$linux_cli" set "$inputs/bigedited.sfc" 3FFFF0 7FFF 001F 03E0 >/dev/null
 "$linux_cli" ips "$inputs/sample.sfc" "$inputs/edited.sfc" "$inputs/sample.ips" >/dev/null
 "$linux_cli" bps "$inputs/sample.sfc" "$inputs/edited.sfc" "$inputs/sample.bps" >/dev/null
+# A screenshot of the sample's sprites (an indexed PNG) and a CGRAM dump of its palettes.
+"$linux_cli" render "$inputs/sample.sfc" 2000 64 "$inputs/sprites.png" --palette 1400 >/dev/null
+"$linux_cli" export "$inputs/sample.sfc" 1000 256 "$inputs/cgram.bin" --format bin >/dev/null
 mkdir "$inputs/folder"
 cp "$inputs/edited.sfc" "$inputs/readonly.sfc"
 chmod a-w "$inputs/readonly.sfc" # Wine shows it with the read-only attribute
@@ -129,7 +132,12 @@ for rom in sample big; do
     run_case "$rom-gradient-rgb" gradient $rom.sfc 1400 8 --space rgb
     run_case "$rom-render" render $rom.sfc 2000 64 sprites.png --palette 1400
     run_case "$rom-render-2bpp" render $rom.sfc 2001 30 tiles.png --palette 1400 --format snes2 --columns 7
+    run_case "$rom-find-image" find-image $rom.sfc sprites.png
+    run_case "$rom-find-image-rect" find-image $rom.sfc sprites.png --rect 64,0,16,16 --run 8 --align --limit 5
+    run_case "$rom-find-cgram" find-cgram $rom.sfc cgram.bin
 done
+run_case preview preview sample.sfc edited.sfc sprites.png after.png
+run_case preview-range preview sample.sfc edited.sfc sprites.png after.png --range 80:9400 2
 run_case import-raw import sample.sfc 1400 two.gpl --format bin
 run_case bps bps sample.sfc edited.sfc out.bps
 run_case big-bps bps big.sfc bigedited.sfc out.bps
@@ -156,6 +164,8 @@ run_case drive-bps bps '@D@sample.sfc' '@D@edited.sfc' '@D@sub@/パッチ.bps'
 run_case drive-render render 'sub@/日本.sfc' 2000 16 '@D@sub@/絵.png' --palette 80:9400
 run_case unicode-export export 'Ünïcödé big.sfc' 1400 8 'パレット.act' --format act
 run_case unicode-find-palette find-palette 'Ünïcödé big.sfc' --file 'sub@/パレット.gpl'
+run_case drive-find-cgram find-cgram 'sub@/日本.sfc' '@D@cgram.bin'
+run_case drive-preview preview '@D@sample.sfc' 'edited.sfc' '@D@sprites.png' '@D@sub@/後.png'
 
 # Failures: the same message and exit code, and no file changed.
 run_case missing info missing.sfc
@@ -169,6 +179,8 @@ run_case bad-command frobnicate sample.sfc
 run_case bad-number find sample.sfc 32 0 0
 run_case bad-word set sample.sfc 1400 12345
 run_case past-end show sample.sfc 7FFF 2
+run_case not-png find-image sample.sfc sample.sfc
+run_case not-cgram find-cgram sample.sfc two.gpl
 run_case help find --help
 run_case usage
 
