@@ -145,22 +145,20 @@ int RunFindImage(const Command& c, const CArgs& args) {
 
 int RunFindCgram(const Command&, const CArgs& args) {
     const auto& pos = args.Positional();
-    const auto rom = ReadRom(pos[0]);
-    if (!rom) {
-        return rom.Status();
+    // ROM FILE, both read whole: the dump is read as a patch would be.
+    const auto files = ReadImageAndPatch(args);
+    if (!files) {
+        return files.Status();
     }
-    const auto dump = ReadFile(pos[1]);
-    if (!dump) {
-        return dump.Status();
-    }
+    const std::vector<std::uint8_t>& dump = files->patch;
     std::vector<Bgr555> entries;
-    if (!ReadCgramDump(dump->data(), dump->size(), entries)) {
-        return Fail(pos[1] + " holds " + std::to_string(dump->size()) +
-                    (dump->size() == 1 ? " byte" : " bytes") + ", not the 512 of a CGRAM dump");
+    if (!ReadCgramDump(dump.data(), dump.size(), entries)) {
+        return Fail(pos[1] + " holds " + std::to_string(dump.size()) +
+                    (dump.size() == 1 ? " byte" : " bytes") + ", not the 512 of a CGRAM dump");
     }
     std::vector<CgramBlock> blocks;
-    if (CoverCgram(rom->data(), static_cast<std::uint32_t>(rom->size()), entries, blocks) !=
-        SearchStatus::Ok) {
+    if (CoverCgram(files->image.data(), static_cast<std::uint32_t>(files->image.size()), entries,
+                   blocks) != SearchStatus::Ok) {
         return Fail("not enough memory to search " + pos[0]);
     }
     COutput out(STDOUT_FILENO);

@@ -82,14 +82,7 @@ CCgramDlg::CCgramDlg(QWidget* parent, const CRomDocument& doc, Host host)
 }
 
 void CCgramDlg::Present() {
-    if (!m_bPlaced && parentWidget() != nullptr) {
-        m_bPlaced = true;
-        PlaceBesideEditor(this, parentWidget()->window());
-    }
-    show();
-    raise();
-    activateWindow();
-    m_open->setFocus();
+    PresentBesideEditor(this, m_bPlaced, m_open);
 }
 
 void CCgramDlg::OnOpen() {

@@ -259,14 +259,7 @@ void CGraphicsViewDlg::OnBytesChanged(std::uint32_t offset, std::uint32_t length
 }
 
 void CGraphicsViewDlg::Present() {
-    if (!m_bPlaced && parentWidget() != nullptr) {
-        m_bPlaced = true;
-        PlaceBesideEditor(this, parentWidget()->window());
-    }
-    show();
-    raise();
-    activateWindow();
-    m_address->setFocus();
+    PresentBesideEditor(this, m_bPlaced, m_address);
 }
 
 std::uint32_t CGraphicsViewDlg::RowBytes() const {

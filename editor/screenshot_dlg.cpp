@@ -307,14 +307,7 @@ CScreenshotDlg::CScreenshotDlg(QWidget* parent, const CRomDocument& doc, Host ho
 }
 
 void CScreenshotDlg::Present() {
-    if (!m_bPlaced && parentWidget() != nullptr) {
-        m_bPlaced = true;
-        PlaceBesideEditor(this, parentWidget()->window());
-    }
-    show();
-    raise();
-    activateWindow();
-    m_canvas->setFocus();
+    PresentBesideEditor(this, m_bPlaced, m_canvas);
 }
 
 const QImage& CScreenshotDlg::Shown() const {

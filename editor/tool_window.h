@@ -1,4 +1,4 @@
-// Where the editor's tool windows (Find Palette, Graphics View) first appear.
+// Where the editor's tool windows (Find Palette, Graphics View, ...) first appear.
 #pragma once
 
 class QWidget;
@@ -7,3 +7,7 @@ class QWidget;
 // that the results list stays in view: at its right if the screen has room, else at its
 // left, else at the screen's right edge.
 void PlaceBesideEditor(QWidget* tool, const QWidget* editor);
+
+// Shows tool in front with the focus in focus: placed beside its parent's window the first
+// time (placed says whether it has been).
+void PresentBesideEditor(QWidget* tool, bool& placed, QWidget* focus);
