@@ -121,6 +121,10 @@ struct CNibbleFilter {
     }
 };
 
+// The mark scan does a little more work per byte than the searches, and runs further ahead of
+// the memory (measured in bench/).
+constexpr std::size_t kAheadMarks = 8192;
+
 // Marks come 32 positions to a mask: a unit.
 constexpr std::size_t kUnit = 32;
 constexpr std::uint32_t kEven = 0x55555555u;
@@ -217,12 +221,12 @@ TINTARA_AVX2_POPCNT void MarkAvx2(const std::uint8_t* data, std::size_t length, 
         odd[u] = static_cast<std::uint8_t>(__builtin_popcount(mask & ~kEven));                     \
     } while (false)
     // Prefetching asks for bytes inside the image only.
-    const std::size_t ahead = length > kAheadAnywhere + begin
-                                  ? std::min(vectorUnits, (length - kAheadAnywhere - begin) / kUnit)
+    const std::size_t ahead = length > kAheadMarks + begin
+                                  ? std::min(vectorUnits, (length - kAheadMarks - begin) / kUnit)
                                   : 0;
     std::size_t u = 0;
     for (; u + 2 <= ahead; u += 2) {
-        TINTARA_PREFETCH(data + begin + kUnit * u + kAheadAnywhere);
+        TINTARA_PREFETCH(data + begin + kUnit * u + kAheadMarks);
         TINTARA_UNIT(u);
         TINTARA_UNIT(u + 1);
     }
@@ -282,6 +286,7 @@ public:
         // Signed, so that the plainest vector instructions take their maximum.
         std::vector<std::int16_t> most(kChunkUnits);
         std::vector<std::int16_t> mostOdd(kChunkUnits);
+        std::vector<std::uint8_t> worth(kChunkUnits); // units worth a closer look
         for (std::size_t chunk = 0; chunk <= m_lastStart; chunk += kChunk) {
             const std::size_t end = std::min(chunk + kChunk, m_lastStart + 1);
             const std::size_t units = (end - chunk + kUnit - 1) / kUnit;
@@ -298,23 +303,22 @@ public:
                     mostOdd[u] = static_cast<std::int16_t>(mostOdd[u] + odd[u + k]);
                 }
             }
+            // Units are skipped by the list as it stood when the chunk began, eight at a time,
+            // and then one by one by the list as it stands.
+            const auto skipBelow = static_cast<std::int16_t>(SkippedBelow());
             for (std::size_t u = 0; u < kChunkUnits; ++u) {
                 most[u] = std::max(most[u], mostOdd[u]);
+                worth[u] = most[u] >= skipBelow ? 1 : 0;
             }
-            // Units are skipped by the list as it stood when the chunk began, 16 at a time, and
-            // then one by one by the list as it stands.
-            const auto skipBelow = static_cast<std::int16_t>(SkippedBelow());
             std::size_t ca = 0;
             std::size_t cb = 0;
-            for (std::size_t block = 0; block < units; block += 16) {
-                std::int16_t top = 0;
-                for (std::size_t j = 0; j < 16; ++j) {
-                    top = std::max(top, most[block + j]);
-                }
-                if (top < skipBelow) {
+            for (std::size_t block = 0; block < units; block += 8) {
+                std::uint64_t any;
+                std::memcpy(&any, worth.data() + block, sizeof any);
+                if (any == 0) {
                     continue;
                 }
-                for (std::size_t u = block; u < std::min(block + 16, units); ++u) {
+                for (std::size_t u = block; u < std::min(block + 8, units); ++u) {
                     if (most[u] < skipBelow ||
                         (Full() &&
                          (Bound(static_cast<std::uint32_t>(most[u])) <= m_list.front().matched ||
