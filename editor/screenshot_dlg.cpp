@@ -284,7 +284,7 @@ CScreenshotDlg::CScreenshotDlg(QWidget* parent, const CRomDocument& doc, Host ho
     connect(m_canvas, &CScreenshotCanvas::SelectionChanged, this,
             &CScreenshotDlg::OnSelectionChanged);
     connect(m_canvas, &CScreenshotCanvas::Hovered, this, &CScreenshotDlg::OnHovered);
-    connect(m_previewCheck, &QCheckBox::toggled, this, [this] { ShowPicture(); });
+    connect(m_previewCheck, &QCheckBox::toggled, this, [this] { UpdatePreview(); });
     connect(m_save, &QPushButton::clicked, this, &CScreenshotDlg::OnSavePreview);
     connect(m_find, &QPushButton::clicked, this, &CScreenshotDlg::OnFind);
     connect(m_candidateList, &QListWidget::currentRowChanged, this,
@@ -297,6 +297,10 @@ CScreenshotDlg::CScreenshotDlg(QWidget* parent, const CRomDocument& doc, Host ho
         // Another file: its bytes are the ones the screenshot is compared with now.
         if (why == CRomDocument::Replacement::Opened && !m_picture.isNull() && m_doc.HasBytes()) {
             m_baseline.assign(m_doc.Data(), m_doc.Data() + m_doc.Length());
+            // The candidates were places in the other file.
+            m_candidates.clear();
+            const QSignalBlocker block(m_candidateList);
+            m_candidateList->clear();
         }
         UpdatePreview();
     });
@@ -311,7 +315,11 @@ void CScreenshotDlg::Present() {
 }
 
 const QImage& CScreenshotDlg::Shown() const {
-    return m_previewCheck->isChecked() && !m_preview.isNull() ? m_preview : m_picture;
+    if (!m_previewCheck->isChecked() || m_picture.isNull()) {
+        return m_picture;
+    }
+    ComputePreview();
+    return m_preview;
 }
 
 bool CScreenshotDlg::SetScreenshot(const QImage& picture, const QString& source) {
@@ -526,16 +534,18 @@ void CScreenshotDlg::OnCandidateChosen(int) {
     ShowStatus();
 }
 
-void CScreenshotDlg::UpdatePreview() {
+void CScreenshotDlg::ComputePreview() const {
+    if (!m_bPreviewStale) {
+        return;
+    }
+    m_bPreviewStale = false;
+    m_preview = QImage();
+    m_counts = {};
     if (m_picture.isNull()) {
-        m_preview = QImage();
-        m_counts = {};
-        m_previewLabel->clear();
         return;
     }
     std::vector<WordRange> ranges;
-    const std::optional<RunCandidate> chosen = Chosen();
-    if (chosen) {
+    if (const std::optional<RunCandidate> chosen = Chosen()) {
         ranges.push_back(WordRange{chosen->offset, static_cast<std::uint32_t>(m_foundRun)});
     }
     const std::vector<ColourChange> changes =
@@ -546,18 +556,39 @@ void CScreenshotDlg::UpdatePreview() {
     Screenshot out;
     m_counts = PreviewScreenshot(m_shot, m_expansion, changes, out);
     m_preview = ToImage(out);
-    QString text = m_counts.changed == 1
-                       ? QStringLiteral("Preview: 1 pixel changed")
-                       : QStringLiteral("Preview: %1 pixels changed").arg(m_counts.changed);
-    if (chosen) {
-        text += QStringLiteral(" by the run at %1").arg(OffsetText(chosen->offset));
+}
+
+const QImage& CScreenshotDlg::Preview() const {
+    ComputePreview();
+    return m_preview;
+}
+
+const PreviewCounts& CScreenshotDlg::PreviewCounted() const {
+    ComputePreview();
+    return m_counts;
+}
+
+void CScreenshotDlg::UpdatePreview() {
+    // Made again only while it shows (and when it is saved): a large screenshot takes a
+    // while, and every step of a slider drag changes the words.
+    m_bPreviewStale = true;
+    QString text;
+    if (m_previewCheck->isChecked() && !m_picture.isNull()) {
+        ComputePreview();
+        text = m_counts.changed == 1
+                   ? QStringLiteral("Preview: 1 pixel changed")
+                   : QStringLiteral("Preview: %1 pixels changed").arg(m_counts.changed);
+        if (const std::optional<RunCandidate> chosen = Chosen()) {
+            text += QStringLiteral(" by the run at %1").arg(OffsetText(chosen->offset));
+        }
+        if (m_counts.ambiguous > 0) {
+            text += QStringLiteral("; %1 of them show a color that several changed words held, "
+                                   "in the first one's new color")
+                        .arg(m_counts.ambiguous);
+        }
+        text += QStringLiteral(".");
     }
-    if (m_counts.ambiguous > 0) {
-        text += QStringLiteral("; %1 of them show a color that several changed words held, in "
-                               "the first one's new color")
-                    .arg(m_counts.ambiguous);
-    }
-    m_previewLabel->setText(text + QStringLiteral("."));
+    m_previewLabel->setText(text);
     ShowPicture();
     ShowStatus();
 }
@@ -611,14 +642,14 @@ void CScreenshotDlg::ShowStatus() {
 }
 
 bool CScreenshotDlg::SavePreview(const QString& path) {
-    if (m_preview.isNull()) {
+    if (Preview().isNull()) {
         return false;
     }
     return WritePngFile(m_preview, path);
 }
 
 void CScreenshotDlg::OnSavePreview() {
-    if (m_preview.isNull()) {
+    if (m_picture.isNull()) {
         return;
     }
     const QString base = m_source.contains(u'.') ? QFileInfo(m_source).completeBaseName()

@@ -76,9 +76,9 @@ public:
     const std::vector<RunCandidate>& Candidates() const { return m_candidates; }
     // What the canvas shows: the screenshot, or its preview.
     const QImage& Shown() const;
-    // The preview as it stands (computed whether it is shown or not).
-    const QImage& Preview() const { return m_preview; }
-    const PreviewCounts& PreviewCounted() const { return m_counts; }
+    // The preview as it stands, and what it changed (made now if it is not shown).
+    const QImage& Preview() const;
+    const PreviewCounts& PreviewCounted() const;
 
     CScreenshotCanvas* Canvas() const { return m_canvas; }
     QScrollArea* ScrollArea() const { return m_scroll; }
@@ -105,8 +105,10 @@ private:
     void OnSelectionChanged();
     void OnCandidateChosen(int row);
     void OnHovered(const std::optional<QPoint>& pixel);
-    // The preview again from the baseline and the document's bytes now, and what shows.
+    // The words changed: the preview is made again (at once while it shows), and what shows.
     void UpdatePreview();
+    // The preview from the baseline and the document's bytes now, if they changed since.
+    void ComputePreview() const;
     void ShowPicture();
     void ShowStatus();
     void SetZoom(int zoom);
@@ -124,8 +126,9 @@ private:
     ScreenExpansion m_expansion;          // how it shows 5-bit components
     std::vector<std::uint8_t> m_baseline; // the image's bytes when it came
     QString m_source;
-    QImage m_preview;
-    PreviewCounts m_counts;
+    mutable QImage m_preview;
+    mutable PreviewCounts m_counts;
+    mutable bool m_bPreviewStale = true;
     std::vector<ColourCount> m_colours;
     std::vector<RunCandidate> m_candidates;
     std::size_t m_distinct = 0; // of the last Find

@@ -210,6 +210,18 @@ TEST_F(ScreenshotDlgTest, APastedScreenshotFindsItsPalette) {
     m_dlg->CandidateList()->setCurrentRow(1);
     m_dlg->CandidateList()->setCurrentRow(0);
     EXPECT_EQ(m_wentTo, (std::vector<std::uint32_t>{kDecoy, kPalette}));
+
+    // Another file opened: the candidates were places in the last one, and go; the same
+    // screenshot is looked for in the new one.
+    Bytes moved(0x2000, 0xEA);
+    PutWords(moved, 0x0300, m_palette);
+    const QString other = m_dir.filePath(QStringLiteral("other.sfc"));
+    Put(other, moved);
+    ASSERT_EQ(m_doc.Load(other), CRomDocument::LoadResult::Loaded);
+    EXPECT_EQ(m_dlg->CandidateList()->count(), 0);
+    EXPECT_TRUE(m_dlg->Candidates().empty());
+    QTest::mouseClick(m_dlg->FindButton(), Qt::LeftButton);
+    EXPECT_EQ(Rows(m_dlg->CandidateList()).value(0), QStringLiteral("000300: 16 of 16"));
 }
 
 // A rectangle dragged over the first two tile columns, or one pixel clicked, narrows the
