@@ -91,7 +91,6 @@ void Scan(const LzRules& rules, std::span<const std::uint8_t> image, std::uint64
         const LzChunk c = ReadLzChunk(rules, bytes, size, p);
         Link link;
         link.chunk = c;
-        link.first = c.size > c.header ? bytes[p + c.header] : 0;
         switch (c.kind) {
         case ChunkKind::End:
             link.end = static_cast<std::uint32_t>(p + 1);
@@ -110,6 +109,7 @@ void Scan(const LzRules& rules, std::span<const std::uint8_t> image, std::uint64
             if (!rest.ok || output > rules.maxOutput ||
                 (c.kind == ChunkKind::BackCopy && c.position + 1 < c.count))
                 break;
+            link.first = bytes[p + c.header];
             link.output = output;
             link.needs =
                 IsCopy(c.kind) ? std::max(rest.needs, c.position + 1 + output) : rest.needs;

@@ -1,4 +1,5 @@
 #include "core/colour_search.h"
+#include "core/compress/compression.h"
 #include "core/palette_search.h"
 #include "core/rom_image.h"
 #include "core/snes_layout.h"
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
+#include <vector>
 
 #ifndef TINTARA_SAMPLE_PATH
 #error "TINTARA_SAMPLE_PATH must name samples/sample.sfc"
@@ -115,4 +118,32 @@ TEST(SampleImage, SpriteSheetDecodesToItsArt) {
     // The tiles lie in the block after the palettes, clear of them and of the header.
     for (const SamplePalette& p : SamplePalettes())
         EXPECT_LE(p.address + 2u * static_cast<std::uint32_t>(p.colours), kSampleSpriteSheet);
+}
+
+// The sheet's tiles once more, compressed as lz2 at 0x4000 in the committed file: the stream
+// decodes to them, ends before the internal header, and the scan lists it where it starts.
+TEST(SampleImage, CompressedSheetDecodesToTheSheetsTiles) {
+    RomImage image;
+    ASSERT_TRUE(image.Load(TINTARA_SAMPLE_PATH));
+    const std::span<const std::uint8_t> bytes(image.Data(), image.Length());
+    const CompressionFormat& lz2 = *FindCompressionFormat("lz2");
+    const DecodedStream stream = lz2.decode(bytes, kSampleCompressedSheet);
+    ASSERT_TRUE(stream.Ok()) << DescribeStreamError(lz2, stream);
+    const std::uint32_t sheetBytes = 32 * kSampleSheetTiles;
+    ASSERT_EQ(stream.bytes.size(), sheetBytes);
+    EXPECT_TRUE(std::equal(stream.bytes.begin(), stream.bytes.end(),
+                           image.Data() + kSampleSpriteSheet));
+    EXPECT_LE(kSampleCompressedSheet + stream.consumed, 0x7FC0u);
+    // As short as the encoder makes it: the generator wrote exactly its stream.
+    std::vector<std::uint8_t> again;
+    std::string error;
+    ASSERT_TRUE(lz2.encode(stream.bytes, again, error)) << error;
+    EXPECT_EQ(again.size(), stream.consumed);
+
+    std::vector<FoundStream> found;
+    ASSERT_TRUE(lz2.scan(bytes, kDefaultScanMinimum, found));
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const FoundStream& s) {
+        return s.address == kSampleCompressedSheet && s.consumed == stream.consumed &&
+               s.output == sheetBytes;
+    }));
 }
