@@ -78,8 +78,7 @@ void WriteChunk(const LzChunk& c, const std::uint8_t* args, std::uint8_t* base,
     }
 }
 
-DecodedStream Failure(DecodedStream&& stream, StreamError error, std::size_t at,
-                      const LzChunk& c) {
+DecodedStream Failure(DecodedStream&& stream, StreamError error, std::size_t at, const LzChunk& c) {
     stream.error = error;
     stream.failedAt = at;
     stream.command = c.command;
@@ -138,8 +137,8 @@ DecodedStream DecodeLz(const LzRules& rules, std::span<const std::uint8_t> image
             }
             // Grown ahead of the writes, so that a chunk never reallocates byte by byte.
             if (out.size() < written + c.output)
-                out.resize(std::min(rules.maxOutput,
-                                    std::max(written + c.output, 2 * out.size() + 4096)));
+                out.resize(
+                    std::min(rules.maxOutput, std::max(written + c.output, 2 * out.size() + 4096)));
             WriteChunk(c, image.data() + at + c.header, out.data(), written);
             written += c.output;
             at += c.size;

@@ -58,7 +58,8 @@ private:
         const std::int64_t y = x - 1;
         const auto& words = m_levels[level];
         const std::int64_t w = y >> 6;
-        const std::uint64_t bits = words[static_cast<std::size_t>(w)] & (~std::uint64_t{0} >> (63 - (y & 63)));
+        const std::uint64_t bits =
+            words[static_cast<std::size_t>(w)] & (~std::uint64_t{0} >> (63 - (y & 63)));
         if (bits != 0)
             return (w << 6) + 63 - std::countl_zero(bits);
         if (level + 1 == m_levels.size())
@@ -75,7 +76,8 @@ private:
         const std::int64_t w = y >> 6;
         if (static_cast<std::size_t>(w) >= words.size())
             return -1;
-        const std::uint64_t bits = words[static_cast<std::size_t>(w)] & (~std::uint64_t{0} << (y & 63));
+        const std::uint64_t bits =
+            words[static_cast<std::size_t>(w)] & (~std::uint64_t{0} << (y & 63));
         if (bits != 0)
             return (w << 6) + std::countr_zero(bits);
         if (level + 1 == m_levels.size())
@@ -172,7 +174,8 @@ std::array<Matches, 3> FindMatches(const LzRules& rules, std::span<const std::ui
             CRankSet& set = sources[static_cast<std::size_t>(kind)];
             // Copies start before the point they write, within the position's reach.
             if (i >= 1 && i - 1 < reach)
-                set.Insert(static_cast<std::size_t>(rank[static_cast<std::size_t>(suffixOf(kind, i - 1))]));
+                set.Insert(static_cast<std::size_t>(
+                    rank[static_cast<std::size_t>(suffixOf(kind, i - 1))]));
             std::uint16_t longest = 0;
             Index from = 0;
             if (const std::int64_t b = set.Before(r); b >= 0) {
@@ -180,7 +183,8 @@ std::array<Matches, 3> FindMatches(const LzRules& rules, std::span<const std::ui
                 from = sa[static_cast<std::size_t>(b)];
             }
             if (const std::int64_t a = set.After(r); a >= 0) {
-                if (const std::uint16_t l = lcp.Between(r, static_cast<std::size_t>(a)); l > longest) {
+                if (const std::uint16_t l = lcp.Between(r, static_cast<std::size_t>(a));
+                    l > longest) {
                     longest = l;
                     from = sa[static_cast<std::size_t>(a)];
                 }
@@ -291,8 +295,10 @@ void Encode(const LzRules& rules, std::span<const std::uint8_t> data,
     for (std::size_t i = n; i-- > 0;) {
         const auto left = static_cast<std::uint32_t>(n - i);
         sameRun = left >= 2 && data[i] == data[i + 1] ? sameRun + 1 : 1;
-        risingRun = left >= 2 && static_cast<std::uint8_t>(data[i] + 1) == data[i + 1] ? risingRun + 1 : 1;
-        pairRun = left >= 3 && data[i] == data[i + 2] ? pairRun + 1 : std::min<std::uint32_t>(left, 2);
+        risingRun =
+            left >= 2 && static_cast<std::uint8_t>(data[i] + 1) == data[i + 1] ? risingRun + 1 : 1;
+        pairRun =
+            left >= 3 && data[i] == data[i + 2] ? pairRun + 1 : std::min<std::uint32_t>(left, 2);
 
         std::uint32_t cost = kNone;
         Choice pick;
@@ -306,7 +312,7 @@ void Encode(const LzRules& rules, std::span<const std::uint8_t> data,
         // A command that may write 1 to most units of unit bytes, args bytes after its header:
         // the cheapest continuation for each header form.
         const auto offer = [&](std::uint8_t command, std::uint32_t most, std::uint32_t args,
-                              const CWindowMinimum& window, std::size_t unit) {
+                               const CWindowMinimum& window, std::size_t unit) {
             most = std::min(most, kMaxCount);
             if (most == 0)
                 return;
@@ -338,7 +344,7 @@ void Encode(const LzRules& rules, std::span<const std::uint8_t> data,
             offer(kWordFill, pairRun >= 2 ? pairRun : 0, 2, bestMin, 1);
         for (int kind = 0; kind < copyKinds; ++kind)
             offer(static_cast<std::uint8_t>(kCopy + kind),
-                 matches[static_cast<std::size_t>(kind)].length[i], 2, bestMin, 1);
+                  matches[static_cast<std::size_t>(kind)].length[i], 2, bestMin, 1);
 
         best[i] = cost;
         withLength[i] = cost + static_cast<std::uint32_t>(i);
@@ -361,7 +367,8 @@ void Encode(const LzRules& rules, std::span<const std::uint8_t> data,
             while (end < n && choice[end].command == kRaw)
                 end += choice[end].count;
             while (i < end) {
-                const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(end - i, kMaxCount));
+                const auto count =
+                    static_cast<std::uint32_t>(std::min<std::size_t>(end - i, kMaxCount));
                 PutHeader(stream, kRaw, count);
                 stream.insert(stream.end(), data.begin() + static_cast<std::ptrdiff_t>(i),
                               data.begin() + static_cast<std::ptrdiff_t>(i + count));

@@ -120,7 +120,9 @@ void Scan(const LzRules& rules, std::span<const std::uint8_t> image, std::uint64
         }
         }
         ring[p % kRing] = link;
-        if (link.ok && link.output >= link.needs && link.output >= minOutput &&
+        // The least output is asked of the stream each chain stands for, not of every start
+        // on it: a parse from inside may write enough where the stream itself does not.
+        if (link.ok && link.output >= link.needs &&
             2 * link.output >= 3 * std::uint64_t{link.end - p}) {
             candidates.push_back({{static_cast<std::uint32_t>(p),
                                    static_cast<std::uint32_t>(link.end - p), link.output},
@@ -137,9 +139,9 @@ void Scan(const LzRules& rules, std::span<const std::uint8_t> image, std::uint64
             it->second = &c;
     }
     std::vector<FoundStream> streams;
-    streams.reserve(byEnd.size());
     for (const auto& [end, c] : byEnd)
-        streams.push_back(c->stream);
+        if (c->stream.output >= minOutput)
+            streams.push_back(c->stream);
 
     // Streams with different ends that overlap: the one writing the most stays.
     std::sort(streams.begin(), streams.end(), [](const FoundStream& a, const FoundStream& b) {

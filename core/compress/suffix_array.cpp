@@ -15,7 +15,8 @@ void Buckets(const Index* s, Index n, Index k, std::vector<Index>& bucket, bool 
     Index sum = 0;
     for (Index c = 0; c < k; ++c) {
         sum += bucket[static_cast<std::size_t>(c)];
-        bucket[static_cast<std::size_t>(c)] = ends ? sum : sum - bucket[static_cast<std::size_t>(c)];
+        bucket[static_cast<std::size_t>(c)] =
+            ends ? sum : sum - bucket[static_cast<std::size_t>(c)];
     }
 }
 
@@ -50,7 +51,8 @@ void SaIs(const Index* s, Index* sa, Index n, Index k) {
         sType[static_cast<std::size_t>(i)] =
             s[i] < s[i + 1] || (s[i] == s[i + 1] && sType[static_cast<std::size_t>(i + 1)]);
     const auto isLms = [&](Index i) {
-        return i > 0 && sType[static_cast<std::size_t>(i)] && !sType[static_cast<std::size_t>(i - 1)];
+        return i > 0 && sType[static_cast<std::size_t>(i)] &&
+               !sType[static_cast<std::size_t>(i - 1)];
     };
 
     // Sort the LMS substrings.

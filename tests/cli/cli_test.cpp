@@ -3,6 +3,7 @@
 #include "core/bps_patch.h"
 #include "core/colour_ops.h"
 #include "core/colour_search.h"
+#include "core/compress/compression.h"
 #include "core/crc32.h"
 #include "core/ips_patch.h"
 #include "core/palette_file.h"
@@ -559,9 +560,9 @@ TEST_F(CliTest, Help) {
     EXPECT_EQ(all.status, 0);
     EXPECT_EQ(all.err, "");
     EXPECT_EQ(all.out.rfind("Usage: tintara-cli COMMAND", 0), 0u) << all.out;
-    for (const char* name :
-         {"find", "find-palette", "show", "set", "export", "import", "info", "checksum", "ips",
-          "apply-ips", "bps", "apply-patch", "adjust", "gradient", "render"}) {
+    for (const char* name : {"find", "find-palette", "show", "set", "export", "import", "info",
+                             "checksum", "ips", "apply-ips", "bps", "apply-patch", "adjust",
+                             "gradient", "render", "decompress", "compress", "insert", "scan"}) {
         EXPECT_NE(all.out.find(std::string("\n  ") + name + " "), std::string::npos) << name;
         const Result one = Run({name, "--help"});
         EXPECT_EQ(one.status, 0) << name;
@@ -993,6 +994,112 @@ TEST_F(CliRenderTest, DefaultsBusAddressesAndReplacingOut) {
         }
 }
 
+// Tile-like bytes, compressed by the core into an image at an odd offset, behind zeros.
+class CliCompressTest : public CliTest {
+public:
+    static constexpr std::uint32_t kStream = 0x1001;
+
+    static Bytes Data() {
+        Bytes data(4096, 0);
+        std::uint32_t state = 0x2222;
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            state = state * 1103515245u + 12345u;
+            // Zeros, bytes, and rows repeating the tile before, as tiles hold.
+            data[i] = (state >> 28) < 8 ? 0 : static_cast<std::uint8_t>(state >> 16);
+            if (i >= 32 * 8 && (i / 32) % 4 != 0)
+                data[i] = data[i - 32 * 4];
+        }
+        return data;
+    }
+
+    static Bytes Compressed(const char* format, const Bytes& data) {
+        Bytes stream;
+        std::string error;
+        EXPECT_TRUE(FindCompressionFormat(format)->encode(data, stream, error)) << error;
+        return stream;
+    }
+
+    Bytes ImageWith(const Bytes& stream) {
+        Bytes image(0x4000, 0);
+        std::copy(stream.begin(), stream.end(), image.begin() + kStream);
+        return image;
+    }
+};
+
+std::string SizesLine(const std::string& address, std::size_t consumed, std::size_t output) {
+    return (address.empty() ? "" : address + ": ") + std::to_string(consumed) + " bytes -> " +
+           std::to_string(output) + " bytes\n";
+}
+
+TEST_F(CliCompressTest, CompressDecompressAndScanAgreeWithTheCore) {
+    const Bytes data = Data();
+    Put("data.bin", data);
+    for (const CompressionFormat& format : CompressionFormats()) {
+        SCOPED_TRACE(format.name);
+        const Bytes stream = Compressed(format.name, data);
+        ExpectOutputs(*this, {{{"compress", format.name, "data.bin", "data.lz"},
+                               SizesLine("", stream.size(), data.size())}});
+        EXPECT_EQ(Get("data.lz"), stream);
+
+        Put("game.bin", ImageWith(stream));
+        ExpectOutputs(*this, {{{"decompress", "game.bin", "1001", format.name, "out.bin"},
+                               SizesLine("001001", stream.size(), data.size())},
+                              {{"scan", "game.bin", format.name},
+                               SizesLine("001001", stream.size(), data.size())},
+                              {{"scan", "game.bin", format.name, "--min", "4097"}, ""}});
+        EXPECT_EQ(Get("out.bin"), data);
+    }
+    // Bus addresses through the layout, an empty file and an empty stream.
+    Bytes rom = m_lorom;
+    const Bytes stream = Compressed("lz1", data);
+    std::copy(stream.begin(), stream.end(), rom.begin() + 0x0100);
+    Put("bus.sfc", rom);
+    Put("empty.bin", {});
+    ExpectOutputs(*this, {{{"decompress", "bus.sfc", "80:8100", "lz1", "bus.bin"},
+                           SizesLine("000100", stream.size(), data.size())},
+                          {{"compress", "hal", "empty.bin", "empty.hal"}, SizesLine("", 1, 0)}});
+    EXPECT_EQ(Get("bus.bin"), data);
+    EXPECT_EQ(Get("empty.hal"), Bytes{0xFF});
+}
+
+// Insert writes the new stream over the old one and saves in place; the bytes between the new
+// stream's end and the old one's stay, and decompress then gives the edited bytes.
+TEST_F(CliCompressTest, InsertPutsAnEditedBlockBackInPlace) {
+    const Bytes data = Data();
+    const Bytes stream = Compressed("lz2", data);
+    Bytes image = ImageWith(stream);
+    // What lies after the stream is another's: it must stay.
+    std::fill(image.begin() + kStream + static_cast<std::ptrdiff_t>(stream.size()),
+              image.begin() + kStream + static_cast<std::ptrdiff_t>(stream.size()) + 16, 0xAB);
+    Put("game.bin", image);
+    Bytes edited = data;
+    std::fill(edited.begin() + 100, edited.begin() + 140, 0x00); // easier to compress
+    Put("edited.bin", edited);
+    const Bytes shorter = Compressed("lz2", edited);
+    ASSERT_LT(shorter.size(), stream.size());
+
+    ExpectOutputs(*this, {{{"insert", "game.bin", "1001", "lz2", "edited.bin"},
+                           SizesLine("001001", shorter.size(), edited.size())},
+                          {{"decompress", "game.bin", "1001", "lz2", "back.bin"},
+                           SizesLine("001001", shorter.size(), edited.size())}});
+    EXPECT_EQ(Get("back.bin"), edited);
+    Bytes expected = image;
+    std::copy(shorter.begin(), shorter.end(), expected.begin() + kStream);
+    EXPECT_EQ(Get("game.bin"), expected);
+
+    // Tiles drawn from the stream's output, not from the bytes at the address.
+    Bytes tiles(2 * 32 * 8 * 8, 0xEE);
+    DecodeTileSheet(*FindTileFormat("snes4"), edited.data(), 16, 2, tiles.data(), 16);
+    const Result r = Run({"render", "game.bin", "1001", "16", "out.png", "--palette", "0",
+                          "--columns", "2", "--compression", "lz2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Png png = ReadPngFile(Get("out.png"));
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(png.width, 16u);
+    ASSERT_EQ(png.height, 64u);
+    EXPECT_TRUE(std::equal(png.pixels.begin(), png.pixels.end(), tiles.begin()));
+}
+
 struct BadCase {
     std::vector<std::string> args;
     int status;
@@ -1042,6 +1149,14 @@ TEST_P(CliBadInput, ChangesNothing) {
     }
     Put("wrong-result.bps", wrong);
     Put("tiny.bin", {0x00});
+    // An lz2 stream of 2048 zero bytes at 0x100 (7 bytes), and data that needs more.
+    Bytes packed = m_lorom;
+    const Bytes zeros = {0xE7, 0xFF, 0x00, 0xE7, 0xFF, 0x00, 0xFF};
+    std::copy(zeros.begin(), zeros.end(), packed.begin() + 0x100);
+    const Bytes copyFirst = {0x80, 0x00, 0x00, 0xFF}; // a copy before anything is written
+    std::copy(copyFirst.begin(), copyFirst.end(), packed.begin() + 0x200);
+    Put("packed.sfc", packed);
+    Put("big.bin", Bytes(70000, 0x11));
     Put("pal.gpl", Bytes(std::begin(kTwoColours), std::end(kTwoColours) - 1));
     Put("broken.gpl", Bytes(std::begin(kBrokenPalette), std::end(kBrokenPalette) - 1));
     // The table's "fifo" is whatever the system has that is no regular file.
@@ -1278,6 +1393,47 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"render", "missing.sfc", "0", "1", "new.png", "--palette", "0"},
                 1,
                 "cannot read missing.sfc"},
+        // Compressed streams
+        BadCase{{"decompress", "packed.sfc", "100", "lz3", "out.bin"},
+                2,
+                "FORMAT takes lz1, lz2 or hal, not 'lz3'"},
+        BadCase{{"decompress", "packed.sfc", "0", "lz2", "new.bin"},
+                1,
+                "the lz2 stream at 000000 does not decode: the chunk at"},
+        BadCase{{"decompress", "packed.sfc", "7FFF", "lz2", "new.bin"},
+                1,
+                "the chunk at 007FFF runs past the end of the image"},
+        BadCase{{"decompress", "packed.sfc", "8000", "lz2", "new.bin"}, 1, "past the end"},
+        BadCase{{"decompress", "packed.sfc", "100", "lz2", "folder"}, 1, "it is a folder"},
+        BadCase{{"compress", "lz2", "missing.bin", "new.lz2"}, 1, "cannot read missing.bin"},
+        BadCase{{"compress", "hal", "big.bin", "new.hal"},
+                1,
+                "cannot compress big.bin: hal holds at most 65536 bytes, not 70000"},
+        BadCase{{"insert", "packed.sfc", "100", "lz2", "big.bin"},
+                1,
+                "the block needs 208 bytes; the stream at 000100 holds 7"},
+        BadCase{{"insert", "packed.sfc", "200", "lz2", "tiny.bin"},
+                1,
+                "the lz2 stream at 000200 does not decode: the chunk at 000200 copies from output "
+                "byte 0, outside the 0 bytes written so far"},
+        BadCase{{"insert", "packed.sfc", "100", "lz2", "missing.bin"}, 1, "cannot read"},
+        BadCase{{"insert", "missing.sfc", "100", "lz2", "tiny.bin"}, 1, "cannot open missing"},
+        BadCase{{"scan", "packed.sfc", "lz2", "--min", "0"}, 2, "--min takes"},
+        BadCase{{"scan", "packed.sfc", "LZ2"}, 2, "FORMAT takes"},
+        BadCase{{"scan", "missing.sfc", "lz2"}, 1, "cannot read missing.sfc"},
+        BadCase{{"render", "packed.sfc", "100", "1", "new.png", "--palette", "0", "--compression",
+                 "lz9"},
+                2,
+                "--compression takes lz1, lz2 or hal"},
+        BadCase{{"render", "packed.sfc", "100", "65", "new.png", "--palette", "0", "--compression",
+                 "lz2"},
+                1,
+                "65 tiles of 32 bytes would run past the end of the lz2 stream's output at 000100 "
+                "(2048 bytes)"},
+        BadCase{{"render", "packed.sfc", "200", "1", "new.png", "--palette", "0", "--compression",
+                 "lz2"},
+                1,
+                "the lz2 stream at 000200 does not decode"},
         // The command line itself
         BadCase{{"frobnicate"}, 2, "unknown command 'frobnicate'"},
         BadCase{{"find", "lorom.sfc", "0", "0"}, 2, "too few arguments"},

@@ -99,8 +99,8 @@ Bytes Tilemap() {
 }
 
 Bytes Text() {
-    const std::string words[] = {"the ", "sword ", "of ", "light ", "is ", "in ", "castle ",
-                                 "you ", "found ", "a ", "key! ", "\n", "Press START "};
+    const std::string words[] = {"the ", "sword ", "of ", "light ", "is ", "in ",         "castle ",
+                                 "you ", "found ", "a ",  "key! ",  "\n",  "Press START "};
     std::string text;
     CLcg lcg(3);
     while (text.size() < 6000)
@@ -122,12 +122,8 @@ struct NamedData {
 };
 
 std::vector<NamedData> DataKinds() {
-    return {{"tiles", Tiles(256)},
-            {"tilemap", Tilemap()},
-            {"text", Text()},
-            {"random", Random(5000)},
-            {"zeros", Bytes(9000, 0)},
-            {"empty", {}},
+    return {{"tiles", Tiles(256)},    {"tilemap", Tilemap()},    {"text", Text()},
+            {"random", Random(5000)}, {"zeros", Bytes(9000, 0)}, {"empty", {}},
             {"one byte", {0x42}}};
 }
 
@@ -151,13 +147,13 @@ TEST(Compression, TableListsTheFormatsByName) {
 // Streams written by hand from the format descriptions: every command, both header forms,
 // copies that overlap what they write, and each format's position byte order.
 TEST(Compression, DecodesHandMadeStreams) {
-    const Bytes lz2Start = Hex("02 41 42 43 "    // raw 3: ABC
-                               "23 5A "          // fill 4: ZZZZ
-                               "44 01 02 "       // alternate 5: 01 02 01 02 01
-                               "62 FE "          // increase 3: FE FF 00
-                               "85 00 01 ");     // copy 6 from 1: B C Z Z Z Z
-    const Bytes lz2Output = Concat({Hex("41 42 43 5A 5A 5A 5A 01 02 01 02 01 FE FF 00"),
-                                    Hex("42 43 5A 5A 5A 5A")});
+    const Bytes lz2Start = Hex("02 41 42 43 " // raw 3: ABC
+                               "23 5A "       // fill 4: ZZZZ
+                               "44 01 02 "    // alternate 5: 01 02 01 02 01
+                               "62 FE "       // increase 3: FE FF 00
+                               "85 00 01 ");  // copy 6 from 1: B C Z Z Z Z
+    const Bytes lz2Output =
+        Concat({Hex("41 42 43 5A 5A 5A 5A 01 02 01 02 01 FE FF 00"), Hex("42 43 5A 5A 5A 5A")});
     struct Case {
         const char* name;
         const char* format;
@@ -171,8 +167,10 @@ TEST(Compression, DecodesHandMadeStreams) {
         {"long fill", "lz2", Hex("E4 63 55 FF"), Bytes(100, 0x55)},
         {"long raw", "lz2", Concat({Hex("E0 21"), Random(34), Hex("FF")}), Random(34)},
         {"longest fill", "lz2", Hex("E7 FF 00 FF"), Bytes(1024, 0)},
-        {"long alternate", "lz2", Hex("E8 2C 01 02 FF"), Concat({Repeat(Hex("01 02"), 22), Hex("01")})},
-        {"long increase", "lz2", Hex("ED 00 00 FF"), [] {
+        {"long alternate", "lz2", Hex("E8 2C 01 02 FF"),
+         Concat({Repeat(Hex("01 02"), 22), Hex("01")})},
+        {"long increase", "lz2", Hex("ED 00 00 FF"),
+         [] {
              Bytes b;
              for (int k = 0; k < 257; ++k)
                  b.push_back(static_cast<std::uint8_t>(k));
@@ -182,17 +180,15 @@ TEST(Compression, DecodesHandMadeStreams) {
         {"nothing", "lz2", Hex("FF"), {}},
         {"position little-endian", "lz1", Hex("03 41 42 43 44 81 02 00 FF"),
          Hex("41 42 43 44 43 44")},
-        {"lz1 every command", "lz1", Concat({Hex("02 41 42 43 23 5A 44 01 02 62 FE 85 01 00"),
-                                             Hex("FF")}),
-         lz2Output},
+        {"lz1 every command", "lz1",
+         Concat({Hex("02 41 42 43 23 5A 44 01 02 62 FE 85 01 00"), Hex("FF")}), lz2Output},
         {"words", "hal", Hex("42 01 02 FF"), Hex("01 02 01 02 01 02")},
         {"long words", "hal", Hex("E8 20 AA 55 FF"), Repeat(Hex("AA 55"), 33)},
         {"bits reversed", "hal", Hex("01 01 80 A1 00 00 FF"), Hex("01 80 80 01")},
         {"bits reversed overlapping", "hal", Hex("00 03 A2 00 00 FF"), Hex("03 C0 03 C0")},
         {"backwards", "hal", Hex("02 41 42 43 C2 00 02 FF"), Hex("41 42 43 43 42 41")},
         {"long backwards", "hal", Hex("02 41 42 43 F8 02 00 02 FF"), Hex("41 42 43 43 42 41")},
-        {"long 7 copies as 4", "hal", Hex("01 41 42 FC 05 00 00 FF"),
-         Repeat(Hex("41 42"), 4)},
+        {"long 7 copies as 4", "hal", Hex("01 41 42 FC 05 00 00 FF"), Repeat(Hex("41 42"), 4)},
         {"hal position big-endian", "hal", Concat({Hex("E1 00"), Random(257), Hex("80 01 00 FF")}),
          Concat({Random(257), Bytes(1, Random(257)[256])})},
     };
@@ -224,25 +220,23 @@ TEST(Compression, RefusesBrokenStreamsSayingWhere) {
         {"raw cut short", "lz2", Hex("03 41 42"), StreamError::PastEnd, 0, 0,
          "the chunk at 000010 runs past the end of the image"},
         {"long header cut short", "lz2", Hex("00 41 E4"), StreamError::PastEnd, 2, 1, nullptr},
-        {"copy position cut short", "lz1", Hex("00 41 80 00"), StreamError::PastEnd, 2, 1,
-         nullptr},
+        {"copy position cut short", "lz1", Hex("00 41 80 00"), StreamError::PastEnd, 2, 1, nullptr},
         {"command 5", "lz2", Hex("00 41 A0 00 00 FF"), StreamError::UnknownCommand, 2, 1,
          "the chunk at 000012 has command 5, which lz2 does not have"},
         {"command 6", "lz1", Hex("C0 00 00 FF"), StreamError::UnknownCommand, 0, 0, nullptr},
         {"long command 7", "lz2", Hex("FE 00 00 00 FF"), StreamError::UnknownCommand, 0, 0,
          "the chunk at 000010 has command 7, which lz2 does not have"},
         {"copy first", "lz2", Hex("80 00 00 FF"), StreamError::CopyOutside, 0, 0, nullptr},
-        {"copy past the output", "lz2", Hex("01 41 42 80 00 02 FF"), StreamError::CopyOutside, 3,
-         2, "the chunk at 000013 copies from output byte 2, outside the 2 bytes written so far"},
+        {"copy past the output", "lz2", Hex("01 41 42 80 00 02 FF"), StreamError::CopyOutside, 3, 2,
+         "the chunk at 000013 copies from output byte 2, outside the 2 bytes written so far"},
         {"lz1 reads its position low byte first", "lz1", Hex("01 41 42 80 00 01 FF"),
          StreamError::CopyOutside, 3, 2, nullptr},
         {"backwards below the start", "hal", Hex("01 41 42 C2 00 01 FF"), StreamError::CopyOutside,
          3, 2, nullptr},
-        {"bits reversed past the output", "hal", Hex("00 41 A0 00 01 FF"),
-         StreamError::CopyOutside, 2, 1, nullptr},
-        {"past 64 KiB", "hal", Concat({Repeat(halFill, 64), Hex("00 01 FF")}),
-         StreamError::TooLong, 192, 65536,
-         "the chunk at 0000D0 would write past 65536 bytes, the most hal holds"},
+        {"bits reversed past the output", "hal", Hex("00 41 A0 00 01 FF"), StreamError::CopyOutside,
+         2, 1, nullptr},
+        {"past 64 KiB", "hal", Concat({Repeat(halFill, 64), Hex("00 01 FF")}), StreamError::TooLong,
+         192, 65536, "the chunk at 0000D0 would write past 65536 bytes, the most hal holds"},
         {"words past 64 KiB", "hal", Concat({Repeat(halFill, 63), Hex("EB FF 01 02 FF")}),
          StreamError::TooLong, 189, 64512, nullptr},
     };
@@ -315,11 +309,13 @@ TEST(Compression, EncodesKnownDataAsShortAsItCanBe) {
         {"lz2", Random(2048), 2048 + 4 + 1},
         {"hal", Repeat(Hex("12 34"), 1024), 5}, // one long word fill of 1024 words
         // A block and its mirror image: the mirror is one backward copy.
-        {"hal", Concat({Random(30, 9), [] {
-                            Bytes b = Random(30, 9);
-                            std::reverse(b.begin(), b.end());
-                            return b;
-                        }()}),
+        {"hal",
+         Concat({Random(30, 9),
+                 [] {
+                     Bytes b = Random(30, 9);
+                     std::reverse(b.begin(), b.end());
+                     return b;
+                 }()}),
          (1 + 30) + (1 + 2) + 1},
     };
     for (const Case& c : cases) {
@@ -447,7 +443,8 @@ TEST(Compression, RefusesDataLongerThanTheFormatHolds) {
 namespace {
 
 // What the scan promises, checked against decoding at every offset: each stream listed decodes
-// as listed and is plausible, none overlap, and every plausible start lies in a listed stream.
+// as listed and is plausible, none overlap, and every plausible start lies in a listed stream,
+// unless the stream its end marker ends (an earlier start into it) writes too little.
 void ExpectScanCovers(const CompressionFormat& format, const Bytes& image, std::uint64_t minimum,
                       const std::vector<FoundStream>& found) {
     for (std::size_t k = 0; k < found.size(); ++k) {
@@ -462,13 +459,24 @@ void ExpectScanCovers(const CompressionFormat& format, const Bytes& image, std::
             EXPECT_LE(found[k - 1].address + found[k - 1].consumed, s.address);
         }
     }
+    std::vector<FoundStream> plausible;
     for (std::size_t p = 0; p < image.size(); ++p) {
         const DecodedStream d = format.decode(image, p);
-        if (!d.Ok() || d.bytes.size() < minimum || 2 * d.bytes.size() < 3 * d.consumed)
+        if (d.Ok() && 2 * d.bytes.size() >= 3 * d.consumed)
+            plausible.push_back({static_cast<std::uint32_t>(p),
+                                 static_cast<std::uint32_t>(d.consumed), d.bytes.size()});
+    }
+    for (const FoundStream& p : plausible) {
+        if (p.output < minimum)
             continue;
-        EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const FoundStream& s) {
-            return p < s.address + s.consumed && s.address < p + d.consumed;
-        })) << "a stream at " << p << " overlaps none listed";
+        const bool listed = std::any_of(found.begin(), found.end(), [&](const FoundStream& s) {
+            return p.address < s.address + s.consumed && s.address < p.address + p.consumed;
+        });
+        const bool tooLittle = std::any_of(plausible.begin(), plausible.end(), [&](const auto& q) {
+            return q.address < p.address && q.address + q.consumed == p.address + p.consumed &&
+                   q.output < minimum;
+        });
+        EXPECT_TRUE(listed || tooLittle) << "a stream at " << p.address << " overlaps none listed";
     }
 }
 
@@ -517,9 +525,8 @@ TEST(Compression, ScanSkipsStreamsThatWriteTooLittle) {
     ASSERT_TRUE(Format("lz2").encode(Random(4000, 8), raw, error));
     std::vector<FoundStream> found;
     ASSERT_TRUE(Format("lz2").scan(raw, 1, found));
-    EXPECT_TRUE(std::none_of(found.begin(), found.end(), [&](const FoundStream& s) {
-        return s.address == 0;
-    }));
+    EXPECT_TRUE(std::none_of(found.begin(), found.end(),
+                             [&](const FoundStream& s) { return s.address == 0; }));
     ExpectScanCovers(Format("lz2"), raw, 1, found);
     // Nothing but an end marker, and an empty image.
     ASSERT_TRUE(Format("lz2").scan(Hex("FF"), 1, found));

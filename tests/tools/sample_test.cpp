@@ -131,8 +131,8 @@ TEST(SampleImage, CompressedSheetDecodesToTheSheetsTiles) {
     ASSERT_TRUE(stream.Ok()) << DescribeStreamError(lz2, stream);
     const std::uint32_t sheetBytes = 32 * kSampleSheetTiles;
     ASSERT_EQ(stream.bytes.size(), sheetBytes);
-    EXPECT_TRUE(std::equal(stream.bytes.begin(), stream.bytes.end(),
-                           image.Data() + kSampleSpriteSheet));
+    EXPECT_TRUE(
+        std::equal(stream.bytes.begin(), stream.bytes.end(), image.Data() + kSampleSpriteSheet));
     EXPECT_LE(kSampleCompressedSheet + stream.consumed, 0x7FC0u);
     // As short as the encoder makes it: the generator wrote exactly its stream.
     std::vector<std::uint8_t> again;
