@@ -2,6 +2,7 @@
 // decoder, the scanner and the tests of the encoder read chunks the same way.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -47,71 +48,103 @@ struct LzChunk {
     std::uint32_t position = 0;
 };
 
+// What a header byte says before its arguments are read, for each of the 256: one lookup in
+// place of the branches, which the scan would mispredict at every offset of random bytes.
+struct LzHeader {
+    ChunkKind kind = ChunkKind::Unknown;
+    std::uint8_t command = 0;
+    std::uint8_t header = 1; // 2: the next byte holds the length's low 8 bits
+    std::uint8_t args = 0;   // argument bytes, literal ones aside
+    bool words = false;      // writes 2 bytes a unit
+    std::uint16_t count = 0; // L+1 of a short header; the length's top bits of a long one
+};
+
+constexpr std::array<LzHeader, 256> MakeLzHeaders(bool hal) {
+    std::array<LzHeader, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        LzHeader& h = table[static_cast<std::size_t>(b)];
+        if (b == kEndMarker) {
+            h.kind = ChunkKind::End;
+            continue;
+        }
+        h.command = static_cast<std::uint8_t>(b >> 5);
+        h.count = static_cast<std::uint16_t>((b & 31) + 1);
+        if (h.command == 7) {
+            h.command = static_cast<std::uint8_t>((b >> 2) & 7);
+            h.header = 2;
+            h.count = static_cast<std::uint16_t>((b & 3) << 8);
+        }
+        h.args = 2;
+        switch (h.command) {
+        case 0:
+            h.kind = ChunkKind::Raw;
+            h.args = 0;
+            break;
+        case 1:
+            h.kind = ChunkKind::Fill;
+            h.args = 1;
+            break;
+        case 2:
+            h.kind = ChunkKind::WordFill;
+            h.words = hal;
+            break;
+        case 3:
+            h.kind = ChunkKind::Increase;
+            h.args = 1;
+            break;
+        case 4:
+            h.kind = ChunkKind::Copy;
+            break;
+        case 5:
+            h.kind = hal ? ChunkKind::BitCopy : ChunkKind::Unknown;
+            break;
+        case 6:
+            h.kind = hal ? ChunkKind::BackCopy : ChunkKind::Unknown;
+            break;
+        default: // 7 in a long header
+            h.kind = hal ? ChunkKind::Copy : ChunkKind::Unknown;
+            break;
+        }
+    }
+    return table;
+}
+
+inline constexpr std::array<LzHeader, 256> kLzHeaders = MakeLzHeaders(false);
+inline constexpr std::array<LzHeader, 256> kHalHeaders = MakeLzHeaders(true);
+
 inline LzChunk ReadLzChunk(const LzRules& rules, const std::uint8_t* s, std::size_t length,
                            std::size_t at) {
     LzChunk c;
     if (at >= length)
         return c;
-    const std::uint8_t b = s[at];
-    if (b == kEndMarker) {
-        c.kind = ChunkKind::End;
+    const LzHeader& h = (rules.hal ? kHalHeaders : kLzHeaders)[s[at]];
+    c.kind = h.kind;
+    c.command = h.command;
+    c.header = h.header;
+    if (h.kind == ChunkKind::End) {
         c.size = 1;
         return c;
     }
-    std::uint32_t& header = c.header;
-    c.command = b >> 5;
-    if (c.command == 7) {
-        if (length - at < 2)
+    if (h.header == 2) {
+        if (length - at < 2) {
+            c.kind = ChunkKind::Cut;
             return c;
-        c.command = (b >> 2) & 7;
-        c.count = ((std::uint32_t{b} & 3) << 8 | s[at + 1]) + 1;
-        header = 2;
+        }
+        c.count = std::uint32_t{h.count} + s[at + 1] + 1;
     } else {
-        c.count = (std::uint32_t{b} & 31) + 1;
+        c.count = h.count;
     }
-    std::uint32_t args = 2;
-    c.output = c.count;
-    switch (c.command) {
-    case 0:
-        c.kind = ChunkKind::Raw;
-        args = c.count;
-        break;
-    case 1:
-        c.kind = ChunkKind::Fill;
-        args = 1;
-        break;
-    case 2:
-        c.kind = ChunkKind::WordFill;
-        if (rules.hal)
-            c.output = 2 * c.count;
-        break;
-    case 3:
-        c.kind = ChunkKind::Increase;
-        args = 1;
-        break;
-    case 4:
-        c.kind = ChunkKind::Copy;
-        break;
-    case 5:
-        c.kind = rules.hal ? ChunkKind::BitCopy : ChunkKind::Unknown;
-        break;
-    case 6:
-        c.kind = rules.hal ? ChunkKind::BackCopy : ChunkKind::Unknown;
-        break;
-    default: // 7 in a long header
-        c.kind = rules.hal ? ChunkKind::Copy : ChunkKind::Unknown;
-        break;
-    }
-    c.size = header + args;
-    if (c.kind == ChunkKind::Unknown)
+    c.output = h.words ? 2 * c.count : c.count;
+    c.size = h.header + (h.kind == ChunkKind::Raw ? c.count : h.args);
+    if (h.kind == ChunkKind::Unknown)
         return c;
     if (length - at < c.size) {
         c.kind = ChunkKind::Cut;
         return c;
     }
-    if (args == 2 && c.kind != ChunkKind::WordFill) {
-        const std::uint8_t p0 = s[at + header];
-        const std::uint8_t p1 = s[at + header + 1];
+    if (h.args == 2 && h.kind != ChunkKind::WordFill) {
+        const std::uint8_t p0 = s[at + h.header];
+        const std::uint8_t p1 = s[at + h.header + 1];
         c.position = rules.bigEndian ? std::uint32_t{p0} << 8 | p1 : std::uint32_t{p1} << 8 | p0;
     }
     return c;

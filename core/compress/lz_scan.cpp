@@ -13,23 +13,26 @@
 #include <array>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
 namespace {
 
-struct Link {
-    std::uint64_t output = 0; // what the stream from here writes
-    std::uint64_t needs = 0;  // the least output from a start for every copy on the way
-    std::uint32_t end = 0;    // just past the end marker
-    std::uint32_t wasted = 0; // chunks on the way no compressor writes
-    bool ok = false;          // reaches an end marker, every chunk known and whole
-    LzChunk chunk;            // the chunk here, and its first argument byte
-    std::uint8_t first = 0;
-};
-
+// What the scan keeps of the last kRing offsets, one array per field: each offset's entry is
+// written once and read by the offsets just before it.
 constexpr std::size_t kRing = 2048; // more than the longest chunk, 1026 bytes
 static_assert(kRing > 2 + kMaxCount);
+
+struct Ring {
+    std::array<std::uint64_t, kRing> output;   // what the stream from here writes
+    std::array<std::uint64_t, kRing> needs;    // the least output from a start for its copies
+    std::array<std::uint32_t, kRing> end;      // just past its end marker
+    std::array<std::uint32_t, kRing> wasted;   // chunks on the way no compressor writes
+    std::array<std::uint32_t, kRing> position; // the chunk's copy position
+    std::array<ChunkKind, kRing> kind;         // Cut: no stream from here
+    std::array<std::uint8_t, kRing> first;     // the chunk's first argument byte
+};
 
 bool IsCopy(ChunkKind kind) {
     return kind == ChunkKind::Copy || kind == ChunkKind::BitCopy || kind == ChunkKind::BackCopy;
@@ -38,24 +41,23 @@ bool IsCopy(ChunkKind kind) {
 // A chunk that writes less than a literal chunk of the same bytes would cost, or one that
 // the next chunk merely continues though it had room to go on: the marks of stray bytes read
 // as chunks, which a compressor does not write.
-bool Wasted(const LzChunk& c, std::uint8_t first, const Link& next) {
+bool Wasted(const LzChunk& c, std::uint8_t first, ChunkKind nextKind, std::uint8_t nextFirst,
+            std::uint32_t nextPosition) {
     if (IsCopy(c.kind) && c.count < 2)
         return true;
     if (c.kind == ChunkKind::WordFill && c.output < 2)
         return true;
-    const LzChunk& n = next.chunk;
-    if (c.count == kShortCount || c.count == kMaxCount || n.kind != c.kind ||
-        next.chunk.kind == ChunkKind::End)
+    if (c.count == kShortCount || c.count == kMaxCount || nextKind != c.kind)
         return false;
     switch (c.kind) {
     case ChunkKind::Raw:
         return true;
     case ChunkKind::Fill:
-        return next.first == first;
+        return nextFirst == first;
     case ChunkKind::Increase:
-        return next.first == static_cast<std::uint8_t>(first + c.count);
+        return nextFirst == static_cast<std::uint8_t>(first + c.count);
     case ChunkKind::Copy:
-        return n.position == c.position + c.count;
+        return nextPosition == c.position + c.count;
     default:
         return false;
     }
@@ -83,65 +85,74 @@ bool Better(const Candidate& a, const Candidate& b) {
 
 void Scan(const LzRules& rules, std::span<const std::uint8_t> image, std::uint64_t minOutput,
           std::vector<FoundStream>& found) {
-    std::array<Link, kRing> ring{};
-    std::vector<Candidate> candidates;
+    auto ring = std::make_unique<Ring>();
+    ring->kind.fill(ChunkKind::Cut);
+    // The likeliest start of each end marker's stream so far, by the marker's offset.
+    constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> byEnd;
+    std::vector<Candidate> chains;
     const std::uint8_t* bytes = image.data();
     const std::size_t size = image.size();
     for (std::size_t p = size; p-- > 0;) {
         const LzChunk c = ReadLzChunk(rules, bytes, size, p);
-        Link link;
-        link.chunk = c;
-        switch (c.kind) {
-        case ChunkKind::End:
-            link.end = static_cast<std::uint32_t>(p + 1);
-            link.ok = true;
-            break;
-        case ChunkKind::Cut:
-        case ChunkKind::Unknown:
-            break;
-        default: {
-            const std::size_t next = p + c.size;
-            if (next >= size)
-                break;
-            const Link& rest = ring[next % kRing];
-            const std::uint64_t output = rest.output + c.output;
+        const std::size_t here = p % kRing;
+        ChunkKind kind = ChunkKind::Cut;
+        std::uint64_t output = 0;
+        std::uint64_t needs = 0;
+        std::uint32_t end = 0;
+        std::uint32_t wasted = 0;
+        std::uint8_t first = 0;
+        if (c.kind == ChunkKind::End) {
+            kind = ChunkKind::End;
+            end = static_cast<std::uint32_t>(p + 1);
+        } else if (c.kind != ChunkKind::Cut && c.kind != ChunkKind::Unknown && p + c.size < size) {
+            const std::size_t next = (p + c.size) % kRing;
+            output = ring->output[next] + c.output;
             // A backward copy below position 0 fails from any start.
-            if (!rest.ok || output > rules.maxOutput ||
-                (c.kind == ChunkKind::BackCopy && c.position + 1 < c.count))
-                break;
-            link.first = bytes[p + c.header];
-            link.output = output;
-            link.needs =
-                IsCopy(c.kind) ? std::max(rest.needs, c.position + 1 + output) : rest.needs;
-            link.end = rest.end;
-            link.wasted = rest.wasted + (Wasted(c, link.first, rest) ? 1 : 0);
-            link.ok = true;
-            break;
+            if (ring->kind[next] != ChunkKind::Cut && output <= rules.maxOutput &&
+                (c.kind != ChunkKind::BackCopy || c.position + 1 >= c.count)) {
+                kind = c.kind;
+                first = bytes[p + c.header];
+                needs = IsCopy(c.kind) ? std::max(ring->needs[next], c.position + 1 + output)
+                                       : ring->needs[next];
+                end = ring->end[next];
+                wasted = ring->wasted[next] + (Wasted(c, first, ring->kind[next], ring->first[next],
+                                                      ring->position[next])
+                                                   ? 1
+                                                   : 0);
+            }
         }
-        }
-        ring[p % kRing] = link;
+        ring->kind[here] = kind;
+        ring->output[here] = output;
+        ring->needs[here] = needs;
+        ring->end[here] = end;
+        ring->wasted[here] = wasted;
+        ring->position[here] = c.position;
+        ring->first[here] = first;
         // The least output is asked of the stream each chain stands for, not of every start
         // on it: a parse from inside may write enough where the stream itself does not.
-        if (link.ok && link.output >= link.needs &&
-            2 * link.output >= 3 * std::uint64_t{link.end - p}) {
-            candidates.push_back({{static_cast<std::uint32_t>(p),
-                                   static_cast<std::uint32_t>(link.end - p), link.output},
-                                  link.wasted,
-                                  bytes[p] == 0 && p > 0 && bytes[p - 1] == 0});
+        if (kind == ChunkKind::Cut || kind == ChunkKind::End || output < needs ||
+            2 * output < 3 * std::uint64_t{end - p})
+            continue;
+        const Candidate candidate{
+            {static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(end - p), output},
+            wasted,
+            bytes[p] == 0 && p > 0 && bytes[p - 1] == 0};
+        if (byEnd.empty())
+            byEnd.assign(size + 1, kNone);
+        std::uint32_t& chain = byEnd[end];
+        if (chain == kNone) {
+            chain = static_cast<std::uint32_t>(chains.size());
+            chains.push_back(candidate);
+        } else if (Better(candidate, chains[chain])) {
+            chains[chain] = candidate;
         }
     }
 
-    std::map<std::uint32_t, const Candidate*> byEnd;
-    for (const Candidate& c : candidates) {
-        const std::uint32_t end = c.stream.address + c.stream.consumed;
-        const auto [it, added] = byEnd.emplace(end, &c);
-        if (!added && Better(c, *it->second))
-            it->second = &c;
-    }
     std::vector<FoundStream> streams;
-    for (const auto& [end, c] : byEnd)
-        if (c->stream.output >= minOutput)
-            streams.push_back(c->stream);
+    for (const Candidate& c : chains)
+        if (c.stream.output >= minOutput)
+            streams.push_back(c.stream);
 
     // Streams with different ends that overlap: the one writing the most stays.
     std::sort(streams.begin(), streams.end(), [](const FoundStream& a, const FoundStream& b) {
