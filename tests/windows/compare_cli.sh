@@ -34,6 +34,7 @@ cp "$inputs/big.sfc" "$inputs/bigedited.sfc"
 "$linux_cli" set "$inputs/bigedited.sfc" 3FFFF0 7FFF 001F 03E0 >/dev/null
 "$linux_cli" ips "$inputs/sample.sfc" "$inputs/edited.sfc" "$inputs/sample.ips" >/dev/null
 "$linux_cli" bps "$inputs/sample.sfc" "$inputs/edited.sfc" "$inputs/sample.bps" >/dev/null
+"$linux_cli" decompress "$inputs/sample.sfc" 4000 lz2 "$inputs/sprites.bin" >/dev/null
 mkdir "$inputs/folder"
 cp "$inputs/edited.sfc" "$inputs/readonly.sfc"
 chmod a-w "$inputs/readonly.sfc" # Wine shows it with the read-only attribute
@@ -129,7 +130,14 @@ for rom in sample big; do
     run_case "$rom-gradient-rgb" gradient $rom.sfc 1400 8 --space rgb
     run_case "$rom-render" render $rom.sfc 2000 64 sprites.png --palette 1400
     run_case "$rom-render-2bpp" render $rom.sfc 2001 30 tiles.png --palette 1400 --format snes2 --columns 7
+    run_case "$rom-render-lz2" render $rom.sfc 4000 64 sprites.png --palette 1400 --compression lz2
+    run_case "$rom-scan" scan $rom.sfc lz2
+    run_case "$rom-scan-hal" scan $rom.sfc hal --min 2000
+    run_case "$rom-decompress" decompress $rom.sfc 4000 lz2 sprites.bin
+    run_case "$rom-insert" insert $rom.sfc 4000 lz2 sprites.bin
 done
+run_case compress compress lz2 sprites.bin sprites.lz2
+run_case compress-hal compress hal sprites.bin sprites.hal
 run_case import-raw import sample.sfc 1400 two.gpl --format bin
 run_case bps bps sample.sfc edited.sfc out.bps
 run_case big-bps bps big.sfc bigedited.sfc out.bps
@@ -154,6 +162,7 @@ run_case drive-ips ips '@D@sample.sfc' '@D@edited.sfc' '@D@sub@/patch.ips'
 run_case drive-apply apply-ips '@D@sample.sfc' '@D@sample.ips' '@D@sub@/日本 patched.sfc'
 run_case drive-bps bps '@D@sample.sfc' '@D@edited.sfc' '@D@sub@/パッチ.bps'
 run_case drive-render render 'sub@/日本.sfc' 2000 16 '@D@sub@/絵.png' --palette 80:9400
+run_case drive-decompress decompress '@D@sub@/日本.sfc' 80:C000 lz2 '@D@sub@/絵.bin'
 run_case unicode-export export 'Ünïcödé big.sfc' 1400 8 'パレット.act' --format act
 run_case unicode-find-palette find-palette 'Ünïcödé big.sfc' --file 'sub@/パレット.gpl'
 
@@ -169,6 +178,8 @@ run_case bad-command frobnicate sample.sfc
 run_case bad-number find sample.sfc 32 0 0
 run_case bad-word set sample.sfc 1400 12345
 run_case past-end show sample.sfc 7FFF 2
+run_case insert-too-big insert sample.sfc 4000 lz2 edited.sfc
+run_case no-stream decompress sample.sfc 4001 lz2 nothing.bin
 run_case help find --help
 run_case usage
 
