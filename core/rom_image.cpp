@@ -142,14 +142,3 @@ void RomImage::WriteBytes(std::uint32_t offset, const std::uint8_t* bytes, std::
     assert(std::size_t{offset} + count <= m_length);
     std::copy(bytes, bytes + count, m_bytes.get() + offset);
 }
-
-bool RomImage::Assign(const std::uint8_t* bytes, std::uint32_t length) {
-    std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[length]);
-    if (copy == nullptr) {
-        return false;
-    }
-    std::copy(bytes, bytes + length, copy.get());
-    m_bytes = std::move(copy);
-    m_length = length;
-    return true;
-}

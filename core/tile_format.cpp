@@ -109,10 +109,17 @@ void DecodeGba4(const std::uint8_t* t, std::size_t count, std::uint8_t* out,
     }
 }
 
+// In the order the window lists them.
 constexpr TileFormat kFormats[] = {
-    {"1bpp", 1, 8, Decode1bpp},    {"snes2", 2, 16, DecodeSnes2},     {"snes4", 4, 32, DecodeSnes4},
-    {"snes8", 8, 64, DecodeSnes8}, {"linear8", 8, 64, DecodeLinear8}, {"gba4", 4, 32, DecodeGba4},
+    {"1bpp", 1, 8, Decode1bpp, "8 bytes"},
+    {"snes2", 2, 16, DecodeSnes2, "16 bytes; also the Game Boy's"},
+    {"snes4", 4, 32, DecodeSnes4, "32 bytes a tile, SNES 4 bits per pixel"},
+    {"snes8", 8, 64, DecodeSnes8, "64 bytes"},
+    {"linear8", 8, 64, DecodeLinear8, "64 bytes, a byte per pixel: Mode 7, GBA 8 bits per pixel"},
+    {"gba4", 4, 32, DecodeGba4, "32 bytes, the low nibble the left pixel"},
 };
+
+constexpr std::string_view kDefaultFormat = "snes4";
 
 } // namespace
 
@@ -128,7 +135,8 @@ const TileFormat* FindTileFormat(std::string_view name) {
 }
 
 const TileFormat& DefaultTileFormat() {
-    return kFormats[2];
+    static const TileFormat& format = *FindTileFormat(kDefaultFormat);
+    return format;
 }
 
 void DecodeTileSheet(const TileFormat& format, const std::uint8_t* tiles, std::size_t count,

@@ -440,8 +440,12 @@ void CMainDlg::LoadFile(QString path) {
     std::string error;
     switch (m_doc.Load(path, &recovery, &error)) {
     case CRomDocument::LoadResult::Loaded:
-        // The placeholder shows Qt's modified marker while there are unsaved edits.
-        setWindowTitle(QStringLiteral("Tintara - ") + file.fileName() + QStringLiteral("[*]"));
+        // The placeholder shows Qt's modified marker while there are unsaved edits; a "[*]"
+        // of the file's own name is doubled, which Qt shows as it is.
+        setWindowTitle(
+            QStringLiteral("Tintara - ") +
+            QString(file.fileName()).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) +
+            QStringLiteral("[*]"));
         if (recovery == JournalRecovery::Completed) {
             AfxMessageBox(QString::fromLatin1(kSaveCompleted).arg(file.fileName()), win::kMB_OK, 0);
         }

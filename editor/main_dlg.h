@@ -10,6 +10,7 @@
 #include "controls/palette_strip.h"
 #include "core/bgr555.h"
 #include "core/colour_search.h"
+#include "editor/main_menu.h"
 #include "editor/rom_document.h"
 #include "platform/cmd_ui.h"
 #include "platform/menu_kit.h"
@@ -155,17 +156,15 @@ private:
     // file; true when the caller may go on.
     bool MayDropImage(bool bOpening);
 
-    // Commands: one action each, from the menu table, enabled by one rule each
-    // (CanRun), kept current as the image and its history change.
+    // Commands: one action each, from the menu table, enabled by the rule in its row
+    // (CanRun), kept current as the image and its history change. The popup update asks
+    // the same rule for the commands without an update handler of their own.
     void ConnectCommands();
     bool CanRun(win::UINT id) const;
     void UpdateCommands();
     bool IsCommandKey(const QKeyEvent* event) const;
     void OnInitMenuPopup(QMenu* pPopupMenu, win::UINT nIndex, win::BOOL bSysMenu);
     void OnUpdateFileSave(CCmdUI* pCmdUI);
-    void OnUpdateEditUndo(CCmdUI* pCmdUI);
-    void OnUpdateEditRedo(CCmdUI* pCmdUI);
-    void OnUpdateEditData(CCmdUI* pCmdUI);
     void OnUpdateViewSearch(CCmdUI* pCmdUI);
     // The tip of a toolbar button (0 for a separator). False leaves the request
     // unhandled: there is no string for the id, and no tip shows.
@@ -214,7 +213,8 @@ private:
     void ApplyComponents(std::uint8_t red, std::uint8_t green, std::uint8_t blue, bool msb);
     void OnChangeComponent(QLineEdit* edit, QSlider* pSlider);
     void ShowComponents(Bgr555 w);
-    // The word at the address and its neighbours, from the image, into every control.
+    // The word at the address, from the image, into the fields, sliders and check box (the
+    // palette strip follows the document's edit position itself).
     void ShowAddress();
     std::uint32_t CurrentAddress() const;
     // Writes words the user edited, from address on, through the control controlId
@@ -288,7 +288,12 @@ private:
     // The hits behind the results list; rows are formatted only when shown.
     CHitListModel m_resultsModel;
 
-    std::map<win::UINT, QAction*> m_commands;
+    // Each menu command's action and the rule of its row.
+    struct CommandAction {
+        QAction* action;
+        CommandRule enabled;
+    };
+    std::map<win::UINT, CommandAction> m_commands;
     int m_nEditSource = 0; // the control an ApplyComponents call comes from
     // The address the user chose; the field shows it cut to the image's last word.
     std::uint32_t m_wantedAddress = 0;

@@ -13,6 +13,8 @@
 //  - ReplaceAll(bytes, text): the whole image at once, its length too (a patch), as one
 //    undo step.
 //  - Undo() / Redo(), Load / Reload.
+// Each undo step holds one set of bytes (or one image) and makes its change itself: its
+// first redo() is the edit, and undo() and redo() exchange what it holds with the image.
 // Each change is announced: BytesChanged for bytes in place (undo and redo too, followed
 // by StepApplied), ImageReplaced for a new, reloaded or resized image.
 #pragma once
@@ -21,6 +23,7 @@
 #include "core/rom_image.h"
 #include "core/save_journal.h"
 #include "editor/disk_watch.h"
+#include "editor/edit_position.h"
 
 #include <QObject>
 #include <QString>
@@ -28,6 +31,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,6 +72,10 @@ public:
     // The image's path, and its last part, as the user reads them.
     QString Path() const;
     QString FileName() const;
+
+    // Where the editor stands in the image; the views that follow it listen to its signal.
+    CEditPosition& Position() { return m_position; }
+    const CEditPosition& Position() const { return m_position; }
 
     // The file
     // Reads the file at path in place of the image; every edit of the image before it is
@@ -137,6 +145,13 @@ public:
     // false when bytes are too short, the same as the image, or do not fit in memory.
     bool ReplaceAll(const Bytes& bytes, const QString& undoText);
 
+    // The history's side of the image, for its steps (editor/*_command.*): a step's undo()
+    // and redo() exchange the bytes it holds with the image's and announce them. The first
+    // redo() of a step is the edit the step records, announced as that edit; later ones
+    // are undo and redo (BytesChanged and StepApplied, or ImageReplaced).
+    void SwapStepBytes(std::uint32_t offset, Bytes& bytes);
+    void SwapStepImage(std::unique_ptr<std::uint8_t[]>& bytes, std::uint32_t& length);
+
 signals:
     // Bytes offset to offset + length - 1 changed in place.
     void BytesChanged(std::uint32_t offset, std::uint32_t length);
@@ -152,17 +167,20 @@ signals:
     void OutsideChange();
 
 private:
+    // What a step's next swap is: the edit being pushed, an edit the image already shows
+    // (a committed preview, which the step records without writing), or undo and redo.
+    enum class StepSwap { Replay, Edit, Shown };
+
     // Writes bytes in place without a step and announces them.
     void Put(std::uint32_t offset, const Bytes& bytes);
-    // Undo and redo of a byte step.
-    void ApplyStep(std::uint32_t offset, const Bytes& bytes);
-    // Undo and redo of ReplaceAll.
-    void ApplyReplacement(const Bytes& bytes);
+    // Pushes step, whose first redo() is the edit as swap tells.
+    void PushStep(QUndoCommand* step, StepSwap swap);
     void ImageChanged(Replacement why);
     void SetEditable(bool editable);
     int MergeIdFor(int runKey, std::uint32_t offset);
 
     RomImage m_image;
+    CEditPosition m_position;
     QUndoStack m_undoStack; // the edits since the load; clean at the load and each save
     CDiskWatch m_watch;
     bool m_bDiskChangeKept = false;
@@ -174,6 +192,7 @@ private:
     std::uint32_t m_runOffset = 0;
     int m_nRunSerial = 0; // tells one run from the next with the same key
     bool m_bApplyingStep = false;
+    StepSwap m_stepSwap = StepSwap::Replay;
 
     std::optional<Bytes> m_preview; // the image as BeginPreview found it
 };

@@ -958,6 +958,33 @@ TEST_F(CliRenderTest, WritesTheTilesAsAnIndexedPng) {
     }
 }
 
+// The help and the refusal of an unknown format come from the core's table: every format is
+// named, the help with its words and the default first.
+TEST_F(CliRenderTest, TheHelpAndTheRefusalNameEveryFormatOfTheTable) {
+    const Result help = Run({"render", "--help"});
+    ASSERT_EQ(help.status, 0);
+    std::string flat = help.out;
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    const Result bad =
+        Run({"render", "tiles.bin", "0", "1", "out.png", "--palette", "0", "--format", "snes3"});
+    ASSERT_EQ(bad.status, 2);
+    const std::string refusal = bad.err.substr(0, bad.err.find('\n'));
+    std::string names;
+    for (const TileFormat& format : TileFormats()) {
+        SCOPED_TRACE(format.name);
+        const std::string about = &format == &DefaultTileFormat()
+                                      ? std::string("(the default: ") + format.about + ")"
+                                      : std::string("(") + format.about + ")";
+        EXPECT_NE(flat.find(std::string(format.name) + " " + about), std::string::npos) << flat;
+        names += std::string(names.empty() ? "" : ", ") + format.name;
+    }
+    EXPECT_NE(flat.find(std::string("--format is ") + DefaultTileFormat().name + " ("),
+              std::string::npos);
+    const std::string last = TileFormats().back().name;
+    names.replace(names.rfind(", " + last), 2 + last.size(), " or " + last);
+    EXPECT_EQ(refusal, "tintara-cli: --format takes " + names + ", not 'snes3'");
+}
+
 // One hand-made snes4 tile: the pixels are known without the decoder, and the defaults
 // (snes4, 16 columns) hold. Bus addresses go through the layout; OUT is replaced.
 TEST_F(CliRenderTest, DefaultsBusAddressesAndReplacingOut) {
@@ -1362,7 +1389,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "'zz' is no address"},
         BadCase{{"render", "lorom.sfc", "0", "1", "new.png", "--palette", "0", "--format", "snes3"},
                 2,
-                "--format takes 1bpp, snes2, snes4, snes8, linear8 or gba4, not 'snes3'"},
+                "--format takes 1bpp, snes2, "},
         BadCase{{"render", "lorom.sfc", "0", "1", "new.png", "--palette", "0", "--columns", "0"},
                 2,
                 "--columns takes"},

@@ -37,10 +37,15 @@ Bytes Encode(const std::string& name, const Pixels& px) {
         return EncodePlanar(px, 8);
     if (name == "linear8")
         return Bytes(px.begin(), px.end());
-    Bytes tile(32, 0); // gba4: the low nibble is the left pixel of its pair
-    for (int i = 0; i < 64; i += 2)
-        tile[i / 2] = static_cast<std::uint8_t>(px[i] | (px[i + 1] << 4));
-    return tile;
+    if (name == "gba4") {
+        Bytes tile(32, 0); // the low nibble is the left pixel of its pair
+        for (int i = 0; i < 64; i += 2)
+            tile[i / 2] = static_cast<std::uint8_t>(px[i] | (px[i + 1] << 4));
+        return tile;
+    }
+    // A format added to the table needs its layout written here too.
+    ADD_FAILURE() << "no encoder for the format " << name;
+    return {};
 }
 
 // Every index the format can hold appears, in no regular order across rows.
@@ -76,6 +81,11 @@ TEST(TileFormat, TableHoldsTheFormatsWithTheirSizes) {
         EXPECT_EQ(formats[i].bytesPerTile, expected[i].bytes);
         EXPECT_EQ(formats[i].bytesPerTile, 8u * static_cast<std::uint32_t>(expected[i].bpp));
         EXPECT_EQ(FindTileFormat(expected[i].name), &formats[i]);
+        // The help's words for it begin with its size.
+        EXPECT_EQ(std::string(formats[i].about)
+                      .rfind(std::to_string(formats[i].bytesPerTile) + " bytes", 0),
+                  0u)
+            << formats[i].about;
     }
     EXPECT_EQ(FindTileFormat("snes3"), nullptr);
     EXPECT_EQ(FindTileFormat("SNES4"), nullptr);
@@ -160,6 +170,7 @@ TEST(TileFormat, SheetLaysTilesOutInRowsAndClearsTheRest) {
         for (std::size_t n = 0; n < kCount; ++n) {
             expected.push_back(Pattern(format.Colours(), static_cast<int>(n) + 1));
             const Bytes tile = Encode(format.name, expected.back());
+            ASSERT_EQ(tile.size(), format.bytesPerTile);
             tiles.insert(tiles.end(), tile.begin(), tile.end());
         }
         constexpr std::ptrdiff_t kStride = 8 * kColumns + 5; // a margin right of the picture

@@ -50,14 +50,18 @@ public:
     int m_aboutBoxes = 0;
 };
 
-// The title as the title bar shows it: Qt's modified marker in place of "[*]".
+// The title as the title bar shows it. A window that has no native window yet is asked
+// through one that does, with the same title and modified state, so that Qt's own rules
+// for its "[*]" placeholder decide, not a copy of them.
 inline QString ShownTitle(const QWidget* window) {
     if (window->windowHandle() != nullptr) {
         return window->windowHandle()->title();
     }
-    QString title = window->windowTitle();
-    return title.replace(QStringLiteral("[*]"),
-                         window->isWindowModified() ? QStringLiteral("*") : QString());
+    QWidget probe;
+    probe.setWindowTitle(window->windowTitle());
+    probe.setWindowModified(window->isWindowModified());
+    probe.winId();
+    return probe.windowHandle()->title();
 }
 
 // Drags urls onto the middle of the dialog and drops them there when the
@@ -246,6 +250,7 @@ protected:
         EXPECT_EQ(Slider(IDC_BLUE_SLIDER)->value(), Bgr555Blue(w));
         EXPECT_EQ(Msb()->isChecked(), Bgr555Msb(w));
         EXPECT_EQ(Strip()->BaseAddress(), a);
+        EXPECT_EQ(Dlg().Document().Position().Address(), a) << "the views' edit position";
         const std::int64_t last = std::int64_t{image.Length()} - 2;
         for (int k = 0; k < CPaletteStrip::kSwatches; ++k) {
             const std::int64_t p = std::int64_t{a} - 16 + 2 * k;

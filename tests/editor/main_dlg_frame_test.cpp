@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QUrl>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -164,6 +165,65 @@ TEST_F(EditorTest, CancellingTheOpenDialogChangesNothing) {
     EXPECT_TRUE(m_messages.isEmpty());
     EXPECT_EQ(ShownTitle(&Dlg()), QStringLiteral("Tintara - a.bin"));
     EXPECT_TRUE(Dlg().Image().IsLoaded());
+}
+
+// Qt's modified placeholder "[*]" in a file's own name shows as it is, before and after an
+// edit; the title is the one the window system gets.
+TEST_F(EditorTest, TheTitleShowsAPlaceholderInTheFileNameAsItIs) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows file names cannot hold '*'";
+#endif
+    const struct {
+        const char* name;
+        const char* modified;
+    } cases[] = {
+        {"a[*]b.sfc", "Tintara - a[*]b.sfc*"}, {"[*]", "Tintara - [*]*"},
+        {"a[*][*]b", "Tintara - a[*][*]b*"},   {"a[*b].sfc", "Tintara - a[*b].sfc*"},
+        {"a*b.sfc", "Tintara - a*b.sfc*"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenThroughMenu(WriteFile(QString::fromUtf8(c.name), Pattern(32)));
+        ASSERT_NE(Dlg().windowHandle(), nullptr);
+        EXPECT_EQ(Dlg().windowHandle()->title().toStdString(), std::string("Tintara - ") + c.name);
+        Retype(RawColor()->Edit(), QStringLiteral("7C00"));
+        ASSERT_TRUE(Dlg().IsModified());
+        EXPECT_EQ(Dlg().windowHandle()->title().toStdString(), c.modified);
+        m_questionAnswer = QMessageBox::Discard; // the next load drops the edit
+    }
+}
+
+// Tab walks the controls in the template's order, which is the described tab order: the
+// number fields before the raw field, the check box between the red and green sliders, and
+// round again from the last search control to the address.
+TEST_F(EditorTest, TabFollowsTheTemplatesOrder) {
+    OpenThroughMenu(WriteFile(QStringLiteral("tab.bin"), Pattern(64)));
+    Dlg().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dlg()));
+    const std::vector<QWidget*> order = {
+        Address()->Edit(),
+        Edit(IDC_RED_EDIT),
+        Edit(IDC_GREEN_EDIT),
+        Edit(IDC_BLUE_EDIT),
+        RawColor()->Edit(),
+        Slider(IDC_RED_SLIDER),
+        Msb(),
+        Slider(IDC_GREEN_SLIDER),
+        Slider(IDC_BLUE_SLIDER),
+        Item(IDC_SEARCH_TOGGLE),
+        Item(IDC_RESULTS_LIST),
+        Item(IDC_AUTOCONVERT),
+        Edit(IDC_SEARCH_RED),
+        Edit(IDC_SEARCH_GREEN),
+        Edit(IDC_SEARCH_BLUE),
+        Edit(IDC_INDEX_EDIT),
+        Item(IDC_FIND_MATCHES),
+    };
+    order.front()->setFocus();
+    for (std::size_t i = 1; i <= order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), order[i % order.size()]) << "after " << i << " Tabs";
+    }
 }
 
 TEST_F(EditorTest, ToolbarOpenButtonRunsFileOpen) {
