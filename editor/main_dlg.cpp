@@ -152,6 +152,7 @@ void WidenToTheLeft(QLabel* label, const QString& widest) {
 const CMainDlg::CommandEntry CMainDlg::kCommandMap[] = {
     {ID_HELP_ABOUT, &CMainDlg::OnHelpAbout},
     {ID_FILE_OPEN, &CMainDlg::OnFileOpen},
+    {ID_FILE_OPEN_BLOCK, &CMainDlg::OnFileOpenBlock},
     {ID_FILE_SAVE, &CMainDlg::OnFileSave},
     {ID_FILE_EXIT, &CMainDlg::OnFileExit},
     {ID_VIEW_SEARCH, &CMainDlg::OnSearchToggle},
@@ -177,19 +178,37 @@ CMainDlg::FileChooser CMainDlg::SetFileChooser(FileChooser chooser) {
     return old;
 }
 
-CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent, kWindowFlags), m_hIcon(LoadMainIcon()) {
+CMainDlg::CMainDlg(QWidget* parent) : CMainDlg(std::make_unique<CRomDocument>(), parent) {}
+
+CMainDlg::CMainDlg(std::unique_ptr<CRomDocument> doc, QWidget* parent)
+    : QDialog(parent, kWindowFlags), m_pDoc(std::move(doc)), m_doc(*m_pDoc),
+      m_hIcon(LoadMainIcon()) {
     RegisterMainStrings();
     CreateDialogWindow();
     FindControls();
     ConnectMessageMap();
     OnInitDialog();
     ConnectDocument();
+    // A block's document comes with its bytes; files open in the ROM's window.
+    if (!m_doc.OpensFiles()) {
+        if (QWidget* open = m_toolbar->ButtonFor(ID_FILE_OPEN)) {
+            open->setEnabled(false);
+        }
+        setAcceptDrops(false);
+    }
+    if (m_doc.HasBytes()) {
+        ShowLoadedImage(0);
+    }
 }
 
 CMainDlg::~CMainDlg() {
     // The dialog's own windows (Find Palette) go in the base class's destructor and
     // may take the focus with them: no application signal may reach this dialog then.
     disconnect(qApp, nullptr, this, nullptr);
+    // Block windows read this image: they go first (asked, if at all, when this one closed).
+    for (const QPointer<CMainDlg>& block : m_blockWindows) {
+        delete block.data();
+    }
     disconnect(&m_doc, nullptr, this, nullptr);
     m_doc.Close();
     // The owned controls are members: take them out of the client before it
@@ -481,7 +500,7 @@ QString CMainDlg::OpenFolder() const {
 }
 
 void CMainDlg::OnFileOpen() {
-    if (!MayDropImage(true)) {
+    if (!m_doc.OpensFiles() || !MayDropImage(true)) {
         return;
     }
     const FileChooser& chooser = FileChooserHook();
@@ -494,7 +513,8 @@ void CMainDlg::OnFileOpen() {
 
 void CMainDlg::OnDropFiles(const QList<QUrl>& drop) {
     const QString path = FirstLocalFile(drop);
-    if (!path.isEmpty() && MayDropImage(true)) {
+    // A block's window holds its block: files open in the ROM's.
+    if (!path.isEmpty() && m_doc.OpensFiles() && MayDropImage(true)) {
         LoadFile(path);
     }
 }
@@ -528,7 +548,10 @@ bool CMainDlg::SaveImage() {
                                 .arg(m_doc.FileName(), QString::fromStdString(result.reason))
                           : QString::fromLatin1(kSaveFailed),
                       win::kMB_OK, 0);
-        EnableControls(false);
+        // A file shuts after a failed save; a block that does not fit stays as it was.
+        if (!m_doc.IsLoaded()) {
+            EnableControls(false);
+        }
         return false;
     }
     return true;
@@ -541,13 +564,13 @@ void CMainDlg::OnFileExit() {
 void CMainDlg::OnOK() {}
 
 void CMainDlg::dragEnterEvent(QDragEnterEvent* event) {
-    if (OffersLocalFile(event->mimeData())) {
+    if (m_doc.OpensFiles() && OffersLocalFile(event->mimeData())) {
         event->acceptProposedAction();
     }
 }
 
 void CMainDlg::dragMoveEvent(QDragMoveEvent* event) {
-    if (OffersLocalFile(event->mimeData())) {
+    if (m_doc.OpensFiles() && OffersLocalFile(event->mimeData())) {
         event->acceptProposedAction();
     }
 }

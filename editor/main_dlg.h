@@ -26,9 +26,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class CFindPaletteDlg;
+class COpenBlockDlg;
+struct CompressionFormat;
 class CGraphicsViewDlg;
 class CGotoSnesDlg;
 class CHitListView;
@@ -58,10 +61,16 @@ public:
     // returns the box's result.
     using GotoSnesRunner = std::function<int(CGotoSnesDlg& dlg)>;
     static GotoSnesRunner SetGotoSnesRunner(GotoSnesRunner runner);
+    // Runs the Open Compressed Block box instead of its modal loop when set (tests).
+    using OpenBlockRunner = std::function<int(COpenBlockDlg& dlg)>;
+    static OpenBlockRunner SetOpenBlockRunner(OpenBlockRunner runner);
 
     // Creates the dialog window from its template and initialises it; the
     // dialog is ready to show when the constructor returns.
     explicit CMainDlg(QWidget* parent = nullptr);
+    // An editor window over a document that holds its bytes already and is not a file's
+    // (a compressed block's), shown from its start.
+    CMainDlg(std::unique_ptr<CRomDocument> doc, QWidget* parent);
     ~CMainDlg() override;
 
     int DoModal() { return exec(); }
@@ -95,6 +104,12 @@ public:
     CFindPaletteDlg* FindPaletteDialog() const;
     // The Graphics View window once it has been opened; it stays for the dialog's life.
     CGraphicsViewDlg* GraphicsViewDialog() const;
+    // The compressed block of format at address in an editor window of its own, brought to
+    // the front when one is open already; null (with the reason shown) when it cannot be
+    // opened (main_dlg_block.cpp).
+    CMainDlg* OpenBlock(std::uint32_t address, const CompressionFormat& format);
+    // The block windows open over this window's image.
+    std::vector<CMainDlg*> BlockWindows() const;
 
     // Esc, the close box and File, Exit end the dialog here, once unsaved edits
     // are saved or given up.
@@ -145,6 +160,11 @@ private:
     void EnableControls(win::BOOL bEnable);
     void ApplySearchPaneState(bool bOpen);
     void OnFileOpen();
+    // File, Open Compressed Block: asks for the address and format (main_dlg_block.cpp).
+    void OnFileOpenBlock();
+    // Closes the block windows over the image, each asking about its unsaved edits as it
+    // does; false when one stays open.
+    bool CloseBlockWindows();
     // The dropped items, taken when the drop has completed.
     void OnDropFiles(const QList<QUrl>& drop);
     void OnFileSave();
@@ -249,7 +269,9 @@ private:
     // last save; true for Yes.
     bool MayOverwriteDiskFile();
 
-    CRomDocument m_doc;
+    // The window's document, a file's or a compressed block's.
+    std::unique_ptr<CRomDocument> m_pDoc;
+    CRomDocument& m_doc;
 
     // The template's controls bound by DoDataExchange, in the order the dialog declares
     // them.
@@ -305,4 +327,6 @@ private:
     win::DWORD m_dwSearchOpenNoHost = 0; // used only when no application is registered
     QPointer<CFindPaletteDlg> m_pFindPalette;
     QPointer<CGraphicsViewDlg> m_pGraphicsView;
+    // Windows of compressed blocks of this image, each over a document of its own.
+    std::vector<QPointer<CMainDlg>> m_blockWindows;
 };

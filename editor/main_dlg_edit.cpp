@@ -176,6 +176,11 @@ void CMainDlg::OnEditPasteColours() {
 }
 
 bool CMainDlg::MayDropImage(bool bOpening) {
+    // The block windows over the image are asked first: one that puts its block back
+    // leaves an edit here to be asked about.
+    if (!CloseBlockWindows()) {
+        return false;
+    }
     if (!IsModified()) {
         return true;
     }

@@ -70,3 +70,5 @@ inline constexpr win::UINT ID_PALETTE_ADJUST = 32810;
 inline constexpr win::UINT ID_PALETTE_GRADIENT = 32811;
 // The Graphics View window (Palette menu).
 inline constexpr win::UINT ID_PALETTE_GRAPHICS = 32820;
+// A compressed block in an editor window of its own (File menu).
+inline constexpr win::UINT ID_FILE_OPEN_BLOCK = 32830;

@@ -144,6 +144,32 @@ bool CRomDocument::Reload() {
     return true;
 }
 
+bool CRomDocument::TakeBytes(const Bytes& bytes, Replacement why) {
+    if (bytes.size() < 2 || bytes.size() > UINT32_MAX) {
+        return false;
+    }
+    std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[bytes.size()]);
+    if (copy == nullptr) {
+        return false;
+    }
+    std::copy(bytes.begin(), bytes.end(), copy.get());
+    auto length = static_cast<std::uint32_t>(bytes.size());
+    m_image.ExchangeBytes(copy, length);
+    m_preview.reset();
+    m_undoStack.clear();
+    EndEditRun();
+    m_bDiskChangeKept = false;
+    m_fileLength = m_image.Length();
+    ImageChanged(why);
+    return true;
+}
+
+void CRomDocument::MarkSaved() {
+    EndEditRun();
+    m_undoStack.setClean();
+    m_bDiskChangeKept = false;
+}
+
 void CRomDocument::Close() {
     m_preview.reset();
     m_undoStack.clear();

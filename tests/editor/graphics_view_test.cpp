@@ -436,11 +436,12 @@ TEST_F(GraphicsViewTest, TheWindowAtItsDefaultSize) {
     EXPECT_EQ(formats, (QStringList{"1bpp", "snes2 (2 bpp)", "snes4 (4 bpp)", "snes8 (8 bpp)",
                                     "linear8 (8 bpp)", "gba4 (4 bpp)"}));
 
-    // Across the first row, then the second, then the buttons.
-    const std::vector<QWidget*> order = {dlg.AddressField()->Edit(), dlg.FormatCombo(),
-                                         dlg.ColumnsSpin(),          dlg.PaletteField()->Edit(),
-                                         dlg.FromEditorButton(),     dlg.ZoomCombo(),
-                                         dlg.SaveButton(),           dlg.CloseButton()};
+    // Across the first row, then the second and the third, then the buttons. The stream
+    // steps are off without a compression format, and Tab passes them by.
+    const std::vector<QWidget*> order = {
+        dlg.AddressField()->Edit(), dlg.FormatCombo(),      dlg.ColumnsSpin(),
+        dlg.PaletteField()->Edit(), dlg.FromEditorButton(), dlg.ZoomCombo(),
+        dlg.CompressionCombo(),     dlg.SaveButton(),       dlg.CloseButton()};
     dlg.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
     order.front()->setFocus();

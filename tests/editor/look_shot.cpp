@@ -11,13 +11,16 @@
 // results list: find_palette_results.png), shows Export Palette's dialog (export_palette.png)
 // opens the Graphics View on the sample's sprites, clicks the hero's shirt and drags the green
 // slider (graphics_view.png, the picture of README), zooms it to 8x (graphics_view_wide.png),
-// pages to the image's end with a palette cut there (graphics_view_end.png), opens Adjust Colors
+// pages to the image's end with a palette cut there (graphics_view_end.png), shows the sprites
+// compressed as lz2 at 004000 (graphics_view_lz2.png) and in a block window of their own,
+// edited and saved back (block_window.png), opens Adjust Colors
 // and Gradient over 256 colors (adjust_256.png, gradient_256.png) and opens the about box
 // (about.png).
 #include "app/editor_app.h"
 #include "controls/hex_field.h"
 #include "controls/hit_list_view.h"
 #include "controls/palette_strip.h"
+#include "core/compress/compression.h"
 #include "core/palette_file.h"
 #include "editor/find_palette_dlg.h"
 #include "editor/goto_snes_dlg.h"
@@ -369,6 +372,46 @@ int main(int argc, char** argv) {
     }
     QTest::qWait(300);
     ok = Shoot(QStringLiteral("graphics_view_end.png"), view->frameGeometry()) && ok;
+
+    // The sprites once more, as the lz2 stream at 004000 decodes them (graphics_view_lz2.png,
+    // a picture of README).
+    view->ZoomCombo()->setCurrentIndex(2); // 3x
+    view->PaletteField()->SetValue(0x1400, 6);
+    view->AddressField()->SetValue(0x4000, 6);
+    view->CompressionCombo()->setCurrentIndex(view->CompressionCombo()->findText("LZ2"));
+    QTest::mouseMove(view->Canvas(), shirt);
+    QTest::qWait(300);
+    ok = Shoot(QStringLiteral("graphics_view_lz2.png"),
+               dlg.frameGeometry().united(view->frameGeometry())) &&
+         ok;
+
+    // The same block opened in an editor window of its own (File, Open Compressed Block),
+    // a word of the hero's shirt tile changed there and saved: the stream goes back into the
+    // image, the Graphics View shows the new tiles, and the editor's title its unsaved edit
+    // (block_window.png, a picture of README).
+    CMainDlg* block = dlg.OpenBlock(0x4000, *FindCompressionFormat("lz2"));
+    if (block == nullptr || !QTest::qWaitForWindowExposed(block)) {
+        std::fprintf(stderr, "block_window.png: no window\n");
+        return 1;
+    }
+    // The editor, the block's window at its right and the Graphics View under the editor.
+    // (Where they are placed: without a window manager their geometry follows late.)
+    dlg.move(0, 0);
+    QTest::qWait(100);
+    const QRect editorAt(QPoint(0, 0), dlg.size());
+    const QRect blockAt(editorAt.topRight() + QPoint(9, 0), block->size());
+    const QRect viewAt(editorAt.bottomLeft() + QPoint(0, 9), view->size());
+    block->move(blockAt.topLeft());
+    view->move(viewAt.topLeft());
+    GetDlgItemAs<CHexField>(block->Client(), IDC_ADDRESS)->SetValue(0x0448, 6);
+    GetDlgItemAs<CHexField>(block->Client(), IDC_RAW_COLOR)->SetValue(0x7E7E, 4);
+    QTest::qWait(200);
+    block->OnCommand(ID_FILE_SAVE);
+    QTest::qWait(400);
+    ok = Shoot(QStringLiteral("block_window.png"), editorAt.united(blockAt).united(viewAt)) && ok;
+    block->close();
+    dlg.Document().Undo();
+    view->CompressionCombo()->setCurrentIndex(0);
     view->hide();
     dlg.activateWindow();
     QTest::qWait(200);
