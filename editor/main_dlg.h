@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 class CFindPaletteDlg;
@@ -298,6 +299,8 @@ private:
     // The address the user chose; the field shows it cut to the image's last word.
     std::uint32_t m_wantedAddress = 0;
     QString m_lastOpenFolder;
+    // The last note of a save that went without its journal, shown once.
+    std::string m_shownSaveNote;
     bool m_bOwnWrite = false; // the image changes through this dialog's own handlers
     bool m_bAskingAboutDisk = false;
     QMenuBar* m_pMenuBar = nullptr;

@@ -76,6 +76,12 @@ CRomDocument::LoadResult CRomDocument::Load(const QString& path, JournalRecovery
     if (recovery != nullptr) {
         *recovery = found;
     }
+    // A journal removed or left alone is told, with what was found, as a failure is.
+    if (found == JournalRecovery::Discarded || found == JournalRecovery::Ignored) {
+        if (error != nullptr) {
+            *error = why;
+        }
+    }
     if (found == JournalRecovery::Failed) {
         if (error != nullptr) {
             *error = why;
