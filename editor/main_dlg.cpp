@@ -8,6 +8,7 @@
 #include "editor/main_menu.h"
 #include "editor/main_strings.h"
 #include "editor/resource.h"
+#include "editor/rom_filters.h"
 #include "platform/cmd_ui.h"
 #include "platform/dialog_template.h"
 #include "platform/message_box.h"
@@ -482,7 +483,9 @@ void CMainDlg::OnFileOpen() {
     }
     const FileChooser& chooser = FileChooserHook();
     const QString path =
-        chooser ? chooser(this) : QFileDialog::getOpenFileName(this, QString(), OpenFolder());
+        chooser ? chooser(this)
+                : QFileDialog::getOpenFileName(this, QString(), OpenFolder(),
+                                               RomOpenFilters().join(QStringLiteral(";;")));
     if (!path.isEmpty()) {
         LoadFile(path);
     }
