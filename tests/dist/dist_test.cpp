@@ -182,4 +182,41 @@ TEST(DistIconTest, TheWindowsIconHoldsEverySizeAsItsPicture) {
     }
 }
 
+// The Windows executables' manifest, as CMake fills it in: well-formed (Windows refuses to
+// start a program whose manifest is not) and asking for what the programs rely on.
+TEST(DistWindowsTest, TheManifestIsWellFormedAndAsksForWhatTheProgramsNeed) {
+    QString manifest =
+        QString::fromUtf8(ReadAll(kDist + QStringLiteral("/windows/program.manifest.in")));
+    manifest.replace(QStringLiteral("@TINTARA_RC_NAME@"), QStringLiteral("tintara"))
+        .replace(QStringLiteral("@TINTARA_RC_DESCRIPTION@"),
+                 QStringLiteral("Tintara palette editor"))
+        .replace(QStringLiteral("@PROJECT_VERSION@"), kVersion);
+    ASSERT_FALSE(manifest.contains(u'@')) << "a value CMake does not fill in";
+    QXmlStreamReader xml(manifest);
+    QStringList seen; // element=text or element attribute=value, as found
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        const QString element = xml.name().toString();
+        for (const QXmlStreamAttribute& a : xml.attributes()) {
+            seen << element + u' ' + a.name().toString() + u'=' + a.value().toString();
+        }
+        if (element == QStringLiteral("dpiAwareness") ||
+            element == QStringLiteral("activeCodePage")) {
+            seen << element + u'=' + xml.readElementText();
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line "
+                                 << xml.lineNumber();
+    for (const QString& wanted :
+         {QStringLiteral("assemblyIdentity version=") + kVersion + QStringLiteral(".0"),
+          QStringLiteral("assemblyIdentity name=Microsoft.Windows.Common-Controls"),
+          QStringLiteral("assemblyIdentity version=6.0.0.0"),
+          QStringLiteral("requestedExecutionLevel level=asInvoker"),
+          QStringLiteral("dpiAwareness=PerMonitorV2"), QStringLiteral("activeCodePage=UTF-8")}) {
+        EXPECT_TRUE(seen.contains(wanted)) << wanted.toStdString();
+    }
+}
+
 } // namespace
