@@ -27,16 +27,17 @@ bool DisplayCanBeMissing() {
 void PrepareTextOnlyRun() {}
 
 void SendTextToParentConsole() {
-    const bool out = LeadsSomewhere(STD_OUTPUT_HANDLE);
-    const bool err = LeadsSomewhere(STD_ERROR_HANDLE);
-    if ((out && err) || GetConsoleWindow() != nullptr || !AttachConsole(ATTACH_PARENT_PROCESS)) {
+    // Qt's parser prints only where it sees a console or handles passed at start-up, else it
+    // shows a message box: joined to the parent's console it prints, also where a command
+    // prompt redirected the output (the handles are inherited, not passed).
+    if (GetConsoleWindow() != nullptr || !AttachConsole(ATTACH_PARENT_PROCESS)) {
         return;
     }
     // Redirected output stays redirected; the rest goes to the command prompt's window.
-    if (!out) {
+    if (!LeadsSomewhere(STD_OUTPUT_HANDLE)) {
         std::freopen("CONOUT$", "w", stdout);
     }
-    if (!err) {
+    if (!LeadsSomewhere(STD_ERROR_HANDLE)) {
         std::freopen("CONOUT$", "w", stderr);
     }
 }
