@@ -27,6 +27,10 @@ bool DisplayCanBeMissing() {
 void PrepareTextOnlyRun() {}
 
 void SendTextToParentConsole() {
+    // Before joining: a console's handles would lead somewhere afterwards, though the C
+    // runtime set up its streams from the ones the program started with.
+    const bool out = LeadsSomewhere(STD_OUTPUT_HANDLE);
+    const bool err = LeadsSomewhere(STD_ERROR_HANDLE);
     // Qt's parser prints only where it sees a console or handles passed at start-up, else it
     // shows a message box: joined to the parent's console it prints, also where a command
     // prompt redirected the output (the handles are inherited, not passed).
@@ -34,10 +38,10 @@ void SendTextToParentConsole() {
         return;
     }
     // Redirected output stays redirected; the rest goes to the command prompt's window.
-    if (!LeadsSomewhere(STD_OUTPUT_HANDLE)) {
+    if (!out) {
         std::freopen("CONOUT$", "w", stdout);
     }
-    if (!LeadsSomewhere(STD_ERROR_HANDLE)) {
+    if (!err) {
         std::freopen("CONOUT$", "w", stderr);
     }
 }
