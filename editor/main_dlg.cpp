@@ -504,6 +504,7 @@ void CMainDlg::OnFileOpen() {
         return;
     }
     const FileChooser& chooser = FileChooserHook();
+    // No filter, as on every system: every file is listed, whatever its name.
     const QString path =
         chooser ? chooser(this) : QFileDialog::getOpenFileName(this, QString(), OpenFolder());
     if (!path.isEmpty()) {

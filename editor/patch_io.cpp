@@ -1,5 +1,6 @@
 #include "editor/patch_io.h"
 
+#include "editor/rom_filters.h"
 #include "editor/save_dialog.h"
 
 #include <QDir>
@@ -90,8 +91,9 @@ QString ChoosePatchToOpen(QWidget* parent, const QString& caption, const QString
 }
 
 QString ChooseRomToOpen(QWidget* parent, const QString& caption, const QString& folder) {
-    QString selected;
-    return RunOpenDialog(parent, caption, {}, folder, &selected);
+    const QStringList filters = RomOpenFilters();
+    QString selected = filters.front();
+    return RunOpenDialog(parent, caption, filters, folder, &selected);
 }
 
 std::optional<PatchSaveTarget> ChoosePatchToSave(QWidget* parent, const QString& caption,
