@@ -1,6 +1,5 @@
 #include "editor/patch_io.h"
 
-#include "editor/rom_filters.h"
 #include "editor/save_dialog.h"
 
 #include <QDir>
@@ -91,9 +90,8 @@ QString ChoosePatchToOpen(QWidget* parent, const QString& caption, const QString
 }
 
 QString ChooseRomToOpen(QWidget* parent, const QString& caption, const QString& folder) {
-    const QStringList filters = RomOpenFilters();
-    QString selected = filters.front();
-    return RunOpenDialog(parent, caption, filters, folder, &selected);
+    QString selected;
+    return RunOpenDialog(parent, caption, {}, folder, &selected);
 }
 
 std::optional<PatchSaveTarget> ChoosePatchToSave(QWidget* parent, const QString& caption,

@@ -30,7 +30,7 @@ QStringList PatchSaveFilters();
 
 // The open dialog over PatchOpenFilters, starting in folder; empty when cancelled.
 QString ChoosePatchToOpen(QWidget* parent, const QString& caption, const QString& folder);
-// The open dialog over RomOpenFilters, for a ROM; empty when cancelled.
+// The open dialog with no filter, for a ROM; empty when cancelled.
 QString ChooseRomToOpen(QWidget* parent, const QString& caption, const QString& folder);
 
 struct PatchSaveTarget {

@@ -8,7 +8,6 @@
 #include "core/crc32.h"
 #include "core/ips_patch.h"
 #include "editor/patch_io.h"
-#include "editor/rom_filters.h"
 
 #include <QFileInfo>
 
@@ -432,8 +431,7 @@ TEST_F(PatchTest, CreatingWritesThePatchOfTheImageAsItStands) {
         MenuAction(ID_EDIT_CREATE_PATCH)->trigger();
         EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(m_openCalls.back(), QStringLiteral("Original ROM"));
-        EXPECT_EQ(m_openFilters.back(), RomOpenFilters().join(QStringLiteral(";;")))
-            << "the filters of File, Open";
+        EXPECT_EQ(m_openFilters.back(), QString()) << "no filter for a ROM";
         EXPECT_EQ(m_saveCalls.back(), QStringLiteral("Create Patch"));
         EXPECT_EQ(m_saveStart, m_dir.filePath(QStringLiteral("game.bps")));
         const QByteArray patch = ReadFile(m_dir.filePath(QString::fromLatin1(c.written)));

@@ -1,6 +1,0 @@
-#include "editor/rom_filters.h"
-
-QStringList RomOpenFilters() {
-    return {QStringLiteral("SNES ROM images (*.sfc *.smc *.swc *.fig)"),
-            QStringLiteral("All files (*)")};
-}
