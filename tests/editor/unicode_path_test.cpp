@@ -166,7 +166,8 @@ TEST_P(UnicodePathTest, CreatesAndAppliesAPatch) {
     ASSERT_EQ(m_questions.size(), 1);
     m_answers = {patch};
     MenuAction(ID_EDIT_APPLY_PATCH)->trigger();
-    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('\n').toStdString();
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Applied 1 change from ") +
+                                      QFileInfo(patch).fileName() + QStringLiteral(".")});
     EXPECT_EQ(Bytes(), edited);
 }
 
