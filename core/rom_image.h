@@ -7,11 +7,17 @@
 #include <string>
 #include <utility>
 
+// The longest image this program holds: its lengths are 32-bit. A file, a patch's result or
+// a journal's size beyond it is no ROM image here.
+inline constexpr std::uint64_t kMaxRomLength = 0xFFFFFFFFu;
+
 enum class SaveFailure { None, Open, Write };
 
 struct SaveResult {
     SaveFailure failure = SaveFailure::None;
     std::string reason; // the system's text, e.g. "No space left on device"
+    // Said also of a save that worked: why it went without a journal (see WriteInPlace).
+    std::string note;
     bool Ok() const { return failure == SaveFailure::None; }
 };
 

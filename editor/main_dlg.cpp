@@ -452,6 +452,22 @@ void CMainDlg::EnableControls(win::BOOL bEnable) {
     UpdateCommands();
 }
 
+namespace {
+
+// The core's notes read as clauses: a box shows them as a sentence.
+QString AsSentence(const std::string& clause) {
+    QString text = QString::fromStdString(clause);
+    if (!text.isEmpty()) {
+        text[0] = text[0].toUpper();
+        if (!text.endsWith(QLatin1Char('.'))) {
+            text += QLatin1Char('.');
+        }
+    }
+    return text;
+}
+
+} // namespace
+
 void CMainDlg::LoadFile(QString path) {
     const QFileInfo file(path);
     m_lastOpenFolder = file.absolutePath();
@@ -465,8 +481,11 @@ void CMainDlg::LoadFile(QString path) {
             QStringLiteral("Tintara - ") +
             QString(file.fileName()).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) +
             QStringLiteral("[*]"));
+        m_shownSaveNote.clear();
         if (recovery == JournalRecovery::Completed) {
             AfxMessageBox(QString::fromLatin1(kSaveCompleted).arg(file.fileName()), win::kMB_OK, 0);
+        } else if (recovery == JournalRecovery::Discarded || recovery == JournalRecovery::Ignored) {
+            AfxMessageBox(AsSentence(error), win::kMB_OK, 0);
         }
         return;
     case CRomDocument::LoadResult::SaveNotFinished:
@@ -504,6 +523,7 @@ void CMainDlg::OnFileOpen() {
         return;
     }
     const FileChooser& chooser = FileChooserHook();
+    // No filter, as on every system: every file is listed, whatever its name.
     const QString path =
         chooser ? chooser(this) : QFileDialog::getOpenFileName(this, QString(), OpenFolder());
     if (!path.isEmpty()) {
@@ -553,6 +573,12 @@ bool CMainDlg::SaveImage() {
             EnableControls(false);
         }
         return false;
+    }
+    // A save that had to go without its journal says why, once for each file opened, so
+    // that something planted at the journal's name does not nag at every save.
+    if (!result.note.empty() && result.note != m_shownSaveNote) {
+        m_shownSaveNote = result.note;
+        AfxMessageBox(AsSentence(result.note), win::kMB_OK, 0);
     }
     return true;
 }

@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CFindPaletteDlg;
@@ -320,6 +321,8 @@ private:
     // The address the user chose; the field shows it cut to the image's last word.
     std::uint32_t m_wantedAddress = 0;
     QString m_lastOpenFolder;
+    // The last note of a save that went without its journal, shown once.
+    std::string m_shownSaveNote;
     bool m_bOwnWrite = false; // the image changes through this dialog's own handlers
     bool m_bAskingAboutDisk = false;
     QMenuBar* m_pMenuBar = nullptr;

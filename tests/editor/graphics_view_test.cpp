@@ -7,6 +7,7 @@
 #include "editor/graphics_view_dlg.h"
 #include "editor/rom_document.h"
 #include "platform/message_box.h"
+#include "tests/unicode_names.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -582,5 +583,33 @@ TEST_F(GraphicsViewTest, SavingWritesWhatIsShownOfTheImageAndSaysWhatIsLeftOut) 
                        "colors past that end."));
     CGraphicsViewDlg::SetPngChooser(oldChooser);
 }
+
+// A ROM image and the picture kept under names that are not ASCII: the document opens
+// the one and Save as PNG writes the other, under the name chosen.
+class UnicodePngTest : public GraphicsViewTest,
+                       public ::testing::WithParamInterface<UnicodeName> {};
+
+TEST_P(UnicodePngTest, SavesThePictureUnderTheChosenName) {
+    const UnicodeName& n = GetParam();
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(Utf8(n.folder)));
+    const QDir folder(PathOf(Utf8(n.folder)));
+    const QString rom = folder.filePath(Utf8(n.stem) + QStringLiteral(".sfc"));
+    ASSERT_TRUE(QFile::copy(m_romPath, rom));
+    ASSERT_EQ(m_doc.Load(rom), CRomDocument::LoadResult::Loaded);
+    EXPECT_EQ(m_doc.Path(), rom);
+
+    const QString chosen = folder.filePath(Utf8(n.stem));
+    const auto oldChooser =
+        CGraphicsViewDlg::SetPngChooser([&chosen](QWidget*, const QString&) { return chosen; });
+    QTest::mouseClick(m_dlg->SaveButton(), Qt::LeftButton);
+    CGraphicsViewDlg::SetPngChooser(oldChooser);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(' ').toStdString();
+    const QImage saved(chosen + QStringLiteral(".png"));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved, m_dlg->Canvas()->IndexedPicture());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UnicodePngTest, ::testing::ValuesIn(kUnicodeNames),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "editor/main_dlg.h"
 #include "editor/recolour_dlg.h"
 #include "editor/resource.h"
+#include "platform/core_path.h"
 #include "platform/dialog_template.h"
 #include "platform/toolbar.h"
 #include "tools/sample/sample_image.h"
@@ -267,8 +268,7 @@ int main(int argc, char** argv) {
     dlg.OnCommand(ID_PALETTE_FIND);
     CFindPaletteDlg* find = dlg.FindPaletteDialog();
     if (find == nullptr ||
-        !WritePaletteFile(QFile::encodeName(gpl).toStdString(), PaletteFormat::Gimp,
-                          SampleSpritePalette(), error) ||
+        !WritePaletteFile(CorePath(gpl), PaletteFormat::Gimp, SampleSpritePalette(), error) ||
         !find->LoadFile(gpl)) {
         std::fprintf(stderr, "find_palette.png: no window or no file %s\n", error.c_str());
         return 1;
