@@ -50,7 +50,8 @@ std::span<const Command> PatchCommands();   // cmd_patch.cpp: ips, apply-ips
 std::span<const Command> BpsCommands();     // cmd_bps.cpp: bps, apply-patch
 std::span<const Command> ColourCommands();  // cmd_colours.cpp: adjust, gradient
 std::span<const Command> RenderCommands();  // cmd_render.cpp: render
-std::span<const Command> CompressCommands(); // cmd_compress.cpp: decompress, compress, insert, scan
+// cmd_compress.cpp: decompress, compress, insert, scan
+std::span<const Command> CompressCommands();
 
 // A failure that has been told on standard error, and the exit status it ends the command
 // with.
