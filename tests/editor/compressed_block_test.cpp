@@ -346,7 +346,7 @@ TEST_F(CompressedBlockTest, AnOutsideChangeUnderAnEditedBlockAsks) {
     const Bytes zeros = {0xE7, 0xFF, 0x00, 0xE7, 0xFF, 0x00, 0xFF}; // 2048 zero bytes
     m_questionAnswer = QMessageBox::No;
     Dlg().Document().WriteBytes(kSampleCompressedSheet, zeros, QStringLiteral("Zeros"));
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     ASSERT_EQ(m_questions.size(), 1);
     EXPECT_EQ(m_questions[0], QStringLiteral("sample.sfc @ 004000 (LZ2) has changed in the ROM."));
     EXPECT_TRUE(block->IsModified());
@@ -355,7 +355,7 @@ TEST_F(CompressedBlockTest, AnOutsideChangeUnderAnEditedBlockAsks) {
     // Kept: no question for the next change while the edit stands.
     Dlg().Document().Undo();
     Dlg().Document().Redo();
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_questions.size(), 1);
 
     // Unedited, a block follows the ROM at once, without a question.
@@ -363,7 +363,7 @@ TEST_F(CompressedBlockTest, AnOutsideChangeUnderAnEditedBlockAsks) {
     ASSERT_FALSE(block->IsModified());
     const Bytes elevens = {0xE7, 0xFF, 0x11, 0xE7, 0xFF, 0x11, 0xFF};
     Dlg().Document().WriteBytes(kSampleCompressedSheet, elevens, QStringLiteral("Elevens"));
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     EXPECT_EQ(BlockBytes(block), Bytes(2048, 0x11));
     EXPECT_EQ(m_questions.size(), 1);
 
@@ -371,7 +371,7 @@ TEST_F(CompressedBlockTest, AnOutsideChangeUnderAnEditedBlockAsks) {
     EditBlockWord(block, 0x1234);
     m_questionAnswer = QMessageBox::Yes;
     Dlg().Document().WriteBytes(kSampleCompressedSheet, zeros, QStringLiteral("Zeros"));
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_questions.size(), 2);
     EXPECT_EQ(BlockBytes(block), Bytes(2048, 0));
     EXPECT_FALSE(block->IsModified());
