@@ -20,8 +20,9 @@ namespace {
 const std::vector<Command>& AllCommands() {
     static const std::vector<Command> all = [] {
         std::vector<Command> commands;
-        for (auto family : {FindCommands(), WordCommands(), PaletteCommands(), SnesCommands(),
-                            PatchCommands(), BpsCommands(), ColourCommands(), RenderCommands()}) {
+        for (auto family :
+             {FindCommands(), WordCommands(), PaletteCommands(), SnesCommands(), PatchCommands(),
+              BpsCommands(), ColourCommands(), RenderCommands(), BookmarkCommands()}) {
             commands.insert(commands.end(), family.begin(), family.end());
         }
         return commands;

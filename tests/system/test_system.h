@@ -26,6 +26,9 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& d
 // device, which every folder has. Empty when none could be made.
 std::string MakeSpecialFile(const std::string& dir, const std::string& name = "fifo");
 
+// Sets the environment variable name to value for this process and the programs it starts.
+void SetEnvironment(const std::string& name, const std::string& value);
+
 // Files carry POSIX permission bits (Windows has only the read-only attribute).
 bool HasModeBits();
 
