@@ -7,6 +7,8 @@
 #include <QToolTip>
 #include <qdrawutil.h>
 
+#include <utility>
+
 namespace {
 
 QColor ToQColor(Colorref c) {
@@ -29,6 +31,40 @@ CPaletteStrip::CPaletteStrip(QWidget* parent) : QWidget(parent) {
 
 void CPaletteStrip::SetBaseAddress(std::uint32_t address) {
     m_baseAddress = address;
+}
+
+void CPaletteStrip::SetSource(Source source) {
+    m_source = std::move(source);
+}
+
+Colorref CPaletteStrip::ReadSwatch(std::span<const std::uint8_t> bytes, int index) const {
+    const std::int64_t p = std::int64_t{m_baseAddress} - 16 + 2 * index;
+    if (p < 0 || p + 2 > static_cast<std::int64_t>(bytes.size()))
+        return NO_COLOR;
+    const auto at = static_cast<std::size_t>(p);
+    return Bgr555ToColorref(static_cast<Bgr555>(bytes[at] | bytes[at + 1] << 8));
+}
+
+void CPaletteStrip::ShowAddress(std::uint32_t address) {
+    const std::span<const std::uint8_t> bytes =
+        m_source ? m_source() : std::span<const std::uint8_t>();
+    SetBaseAddress(address);
+    for (int k = 0; k < kSwatches; ++k)
+        SetSwatchColor(k, ReadSwatch(bytes, k));
+}
+
+void CPaletteStrip::BytesChanged(std::uint32_t offset, std::uint32_t length) {
+    if (length == 0)
+        return;
+    const std::span<const std::uint8_t> bytes =
+        m_source ? m_source() : std::span<const std::uint8_t>();
+    const std::int64_t first = offset;
+    const std::int64_t end = first + length;
+    for (int k = 0; k < kSwatches; ++k) {
+        const std::int64_t p = std::int64_t{m_baseAddress} - 16 + 2 * k;
+        if (p + 2 > first && p < end)
+            SetSwatchColor(k, ReadSwatch(bytes, k));
+    }
 }
 
 void CPaletteStrip::SetSwatchColor(int index, Colorref color) {

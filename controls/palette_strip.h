@@ -1,4 +1,9 @@
 // CPaletteStrip: 17 swatches around the current word, with alignment ticks.
+//
+// It is a view of an image's bytes, as the tile canvas is: given where the bytes are, it
+// shows the words around an address (ShowAddress) and, told which bytes changed
+// (BytesChanged), repaints only the swatches whose words they reach. The swatches can also
+// be set one by one (SetBaseAddress, SetSwatchColor).
 #pragma once
 
 #include "core/bgr555.h"
@@ -11,6 +16,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
 
 class CPaletteStrip : public QWidget, public CPlaceholderControl {
     Q_OBJECT
@@ -18,6 +25,17 @@ public:
     static constexpr int kSwatches = 17;
 
     explicit CPaletteStrip(QWidget* parent = nullptr);
+
+    // Where the bytes shown are: asked afresh whenever words are read, so that the strip
+    // never reads bytes that have gone (an empty span: no bytes). Repaints nothing.
+    using Source = std::function<std::span<const std::uint8_t>()>;
+    void SetSource(Source source);
+    // The word at address in swatch 8 and its neighbours either side, read from the source;
+    // swatches whose words lie outside the bytes are empty.
+    void ShowAddress(std::uint32_t address);
+    // The bytes from offset on changed (length of them): the swatches whose words they
+    // reach are read again.
+    void BytesChanged(std::uint32_t offset, std::uint32_t length);
 
     void SetBaseAddress(std::uint32_t address);
     // Repaints only the swatch's column, without erasing.
@@ -51,6 +69,10 @@ protected:
     bool event(QEvent* event) override; // tool tips
 
 private:
+    // The colour of swatch index from the source's bytes, or NO_COLOR.
+    Colorref ReadSwatch(std::span<const std::uint8_t> bytes, int index) const;
+
+    Source m_source;
     std::array<Colorref, kSwatches> m_swatchColors;
     int m_cxSwatch = 8;
     int m_cySwatch = 8;

@@ -165,9 +165,9 @@ CGraphicsViewDlg::CGraphicsViewDlg(QWidget* parent, const CRomDocument& doc, Hos
     connect(m_columns, &QSpinBox::valueChanged, this, [this] { ApplyFields(); });
     connect(m_zoom, &QComboBox::currentIndexChanged, this, [this] { ApplyFields(); });
     connect(m_fromEditor, &QPushButton::clicked, this, [this] {
-        if (const std::optional<std::uint32_t> a =
-                m_host.editorAddress ? m_host.editorAddress() : std::nullopt)
-            m_palette->SetValue(*a, 6);
+        // The editor's address counts only while its image is open for editing.
+        if (m_doc.IsLoaded())
+            m_palette->SetValue(m_doc.Position().Address(), 6);
     });
     connect(m_canvas, &CTileCanvas::Hovered, this, &CGraphicsViewDlg::OnHovered);
     connect(m_canvas, &CTileCanvas::Clicked, this, &CGraphicsViewDlg::OnClicked);

@@ -24,10 +24,9 @@ class QSpinBox;
 class CGraphicsViewDlg : public QDialog {
     Q_OBJECT
 public:
-    // What the window asks of the editor: its current address (nullopt without an image),
-    // and to go to the colour word at an offset.
+    // What the window asks of the editor: to go to the colour word at an offset. The
+    // editor's address it reads from the document's edit position.
     struct Host {
-        std::function<std::optional<std::uint32_t>()> editorAddress;
         std::function<void(std::uint32_t offset)> goToWord;
     };
 

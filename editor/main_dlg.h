@@ -214,7 +214,8 @@ private:
     void ApplyComponents(std::uint8_t red, std::uint8_t green, std::uint8_t blue, bool msb);
     void OnChangeComponent(QLineEdit* edit, QSlider* pSlider);
     void ShowComponents(Bgr555 w);
-    // The word at the address and its neighbours, from the image, into every control.
+    // The word at the address, from the image, into the fields, sliders and check box (the
+    // palette strip follows the document's edit position itself).
     void ShowAddress();
     std::uint32_t CurrentAddress() const;
     // Writes words the user edited, from address on, through the control controlId

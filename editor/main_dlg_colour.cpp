@@ -80,29 +80,17 @@ void CMainDlg::OnChangeAddress() {
         m_address.SetValue(last, 6);
     }
     m_wantedAddress = CurrentAddress();
+    // The field is the address's source; the views that follow it hear of it here.
+    m_doc.Position().SetAddress(m_wantedAddress);
     ShowAddress();
 }
 
 void CMainDlg::ShowAddress() {
-    const std::uint32_t last = m_doc.LastWordAddress();
-    const std::uint32_t a = CurrentAddress();
-    const Bgr555 w = m_doc.ReadWord(a);
-
-    {
-        // Guarded: the raw handler would only write the same word back.
-        CGuard guard(m_doc);
-        m_rawColor.SetValue(w, 4);
-    }
-
-    m_paletteStrip.SetBaseAddress(a);
-    for (int k = 0; k < CPaletteStrip::kSwatches; ++k) {
-        const std::int64_t p = std::int64_t{a} - 16 + 2 * k;
-        const bool inside = p >= 0 && p <= std::int64_t{last};
-        m_paletteStrip.SetSwatchColor(
-            k, inside ? Bgr555ToColorref(m_doc.ReadWord(static_cast<std::uint32_t>(p))) : NO_COLOR);
-    }
-
+    const Bgr555 w = m_doc.ReadWord(CurrentAddress());
+    // Guarded: the raw handler would only write the same word back, and the component
+    // handlers apply the same word. The palette strip follows the edit position itself.
     CGuard guard(m_doc);
+    m_rawColor.SetValue(w, 4);
     ShowComponents(w);
 }
 
@@ -119,9 +107,7 @@ void CMainDlg::OnChangeRawColor() {
         CGuard guard(m_doc);
         ShowComponents(w);
     }
-    const std::uint32_t a = CurrentAddress();
-    m_paletteStrip.SetSwatchColor(8, Bgr555ToColorref(w));
-    WriteUserWords(a, {w}, IDC_RAW_COLOR, QStringLiteral("Change color"));
+    WriteUserWords(CurrentAddress(), {w}, IDC_RAW_COLOR, QStringLiteral("Change color"));
 }
 
 void CMainDlg::OnChangeRed() {
@@ -196,14 +182,8 @@ void CMainDlg::OnHScroll(int /*nSBCode*/, int /*nPos*/, QSlider* pScrollBar) {
 }
 
 void CMainDlg::ApplyComponents(std::uint8_t red, std::uint8_t green, std::uint8_t blue, bool msb) {
-    const std::uint32_t a = CurrentAddress();
-    Bgr555 w = MakeBgr555(red, green, blue, false);
-    // The swatch shows the colour; the top bit is no part of it.
-    m_paletteStrip.SetSwatchColor(8, Bgr555ToColorref(w));
-    if (msb) {
-        w = static_cast<Bgr555>(w | 0x8000);
-    }
-    WriteUserWords(a, {w}, m_nEditSource, QStringLiteral("Change color"));
+    const Bgr555 w = MakeBgr555(red, green, blue, msb);
+    WriteUserWords(CurrentAddress(), {w}, m_nEditSource, QStringLiteral("Change color"));
     CGuard guard(m_doc);
     m_rawColor.SetValue(w, 4);
 }

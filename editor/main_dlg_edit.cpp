@@ -5,6 +5,7 @@
 
 #include "controls/offset_text.h"
 #include "core/colour_text.h"
+#include "editor/palette_strip_view.h"
 #include "editor/resource.h"
 #include "platform/message_box.h"
 #include "platform/question_box.h"
@@ -39,6 +40,7 @@ const char kBadColour[] = "\"%1\" is not a color. Paste colors as words of up to
 } // namespace
 
 void CMainDlg::ConnectDocument() {
+    FollowDocument(m_paletteStrip, m_doc);
     connect(&m_doc, &CRomDocument::ModifiedChanged, this,
             [this](bool modified) { setWindowModified(modified); });
     connect(&m_doc, &CRomDocument::BytesChanged, this, &CMainDlg::OnBytesChanged);
@@ -100,13 +102,14 @@ void CMainDlg::SayImageEnds(const char* text, std::size_t written, std::size_t a
 }
 
 void CMainDlg::OnBytesChanged(std::uint32_t offset, std::uint32_t length) {
-    // This dialog's own edits show already, and undo and redo move the address.
+    // This dialog's own edits show already, and undo and redo move the address; the
+    // palette strip follows the bytes itself.
     if (m_bOwnWrite || m_doc.ApplyingStep() || !m_doc.IsLoaded()) {
         return;
     }
-    // The strip shows the 8 words either side of the address.
+    // The fields show the word at the address.
     const std::int64_t a = CurrentAddress();
-    if (std::int64_t{offset} + length > a - 16 && std::int64_t{offset} < a + 18) {
+    if (std::int64_t{offset} + length > a && std::int64_t{offset} < a + 2) {
         ShowAddress();
     }
 }

@@ -4,8 +4,6 @@
 
 #include "editor/graphics_view_dlg.h"
 
-#include <optional>
-
 CGraphicsViewDlg* CMainDlg::GraphicsViewDialog() const {
     return m_pGraphicsView;
 }
@@ -16,12 +14,6 @@ void CMainDlg::OnPaletteGraphics() {
     }
     if (!m_pGraphicsView) {
         CGraphicsViewDlg::Host host;
-        host.editorAddress = [this]() -> std::optional<std::uint32_t> {
-            if (!EditCommandsEnabled()) {
-                return std::nullopt;
-            }
-            return CurrentAddress();
-        };
         host.goToWord = [this](std::uint32_t offset) {
             if (EditCommandsEnabled() && offset <= m_doc.LastWordAddress()) {
                 m_address.SetValue(offset, 6);

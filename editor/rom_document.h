@@ -21,6 +21,7 @@
 #include "core/rom_image.h"
 #include "core/save_journal.h"
 #include "editor/disk_watch.h"
+#include "editor/edit_position.h"
 
 #include <QObject>
 #include <QString>
@@ -68,6 +69,10 @@ public:
     // The image's path, and its last part, as the user reads them.
     QString Path() const;
     QString FileName() const;
+
+    // Where the editor stands in the image; the views that follow it listen to its signal.
+    CEditPosition& Position() { return m_position; }
+    const CEditPosition& Position() const { return m_position; }
 
     // The file
     // Reads the file at path in place of the image; every edit of the image before it is
@@ -163,6 +168,7 @@ private:
     int MergeIdFor(int runKey, std::uint32_t offset);
 
     RomImage m_image;
+    CEditPosition m_position;
     QUndoStack m_undoStack; // the edits since the load; clean at the load and each save
     CDiskWatch m_watch;
     bool m_bDiskChangeKept = false;

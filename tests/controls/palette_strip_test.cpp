@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace {
@@ -180,6 +181,80 @@ TEST_F(PaletteStripTest, SetSwatchColorRepaintsOnlyItsColumn) {
     EXPECT_EQ(m_strip->painted[0], QRegion(m_strip->GetSwatchColumn(5)));
     EXPECT_EQ(m_strip->GetSwatchColumn(5), QRect(5 * 26, 0, 26, 44));
     EXPECT_EQ(QColor(m_strip->grab().toImage().pixel(5 * 26 + 5, 5)), QColor(0, 0, 248));
+}
+
+// As a view of bytes: the words around an address, odd ones and the image's ends too, and
+// after a change only the swatches whose words it reaches, read again and repainted.
+TEST_F(PaletteStripTest, AsAViewItShowsTheBytesAndRepaintsOnlyTheWordsThatChanged) {
+    std::vector<std::uint8_t> bytes(40);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i);
+    m_strip->SetSource([&bytes] { return std::span<const std::uint8_t>(bytes); });
+    // The word at p of these bytes is p | (p + 1) << 8.
+    const auto word = [](int p) { return Bgr555ToColorref(static_cast<Bgr555>(p | (p + 1) << 8)); };
+    struct Case {
+        std::uint32_t address;
+        int swatch;
+        Colorref colour;
+    };
+    const Case cases[] = {
+        {0, 8, word(0)},   {0, 7, NO_COLOR},  {0, 16, word(16)}, {1, 8, word(1)},
+        {1, 0, NO_COLOR},  {17, 0, word(1)},  {38, 8, word(38)}, {38, 9, NO_COLOR},
+        {38, 0, word(22)}, {39, 8, NO_COLOR}, {39, 7, word(37)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "address " << c.address << " swatch " << c.swatch);
+        m_strip->ShowAddress(c.address);
+        EXPECT_EQ(m_strip->BaseAddress(), c.address);
+        EXPECT_EQ(m_strip->SwatchColor(c.swatch), c.colour);
+    }
+
+    m_strip->ShowAddress(20);
+    m_dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+    QApplication::processEvents();
+    struct Change {
+        std::uint32_t offset;
+        std::uint32_t length;
+        std::vector<int> swatches; // read again and repainted
+    };
+    const Change changes[] = {
+        {21, 1, {8}},       // the high byte of the word at the address
+        {3, 3, {0}},        // the word at 4, and bytes before the first swatch
+        {17, 4, {6, 7, 8}}, // parts of three words
+        {38, 2, {}},        // past the last swatch's word at 36
+        {0, 40, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        {19, 0, {}},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(testing::Message() << "change at " << c.offset << ", " << c.length);
+        for (std::uint32_t i = c.offset; i < c.offset + c.length; ++i)
+            bytes[i] = static_cast<std::uint8_t>(bytes[i] ^ 0x5A);
+        m_strip->painted.clear();
+        m_strip->BytesChanged(c.offset, c.length);
+        QApplication::processEvents();
+        QRegion expected;
+        for (int k : c.swatches)
+            expected += m_strip->GetSwatchColumn(k);
+        QRegion painted;
+        for (const QRegion& r : m_strip->painted)
+            painted += r;
+        EXPECT_EQ(painted, expected);
+        for (int k = 0; k < CPaletteStrip::kSwatches; ++k) {
+            const int p = 20 - 16 + 2 * k;
+            EXPECT_EQ(m_strip->SwatchColor(k),
+                      p + 2 <= 40
+                          ? Bgr555ToColorref(static_cast<Bgr555>(bytes[p] | bytes[p + 1] << 8))
+                          : NO_COLOR)
+                << "swatch " << k;
+        }
+    }
+
+    // Bytes gone: every swatch empty.
+    m_strip->SetSource([] { return std::span<const std::uint8_t>(); });
+    m_strip->ShowAddress(20);
+    for (int k = 0; k < CPaletteStrip::kSwatches; ++k)
+        EXPECT_EQ(m_strip->SwatchColor(k), NO_COLOR);
 }
 
 TEST_F(PaletteStripTest, HitTestEdges) {

@@ -246,6 +246,7 @@ protected:
         EXPECT_EQ(Slider(IDC_BLUE_SLIDER)->value(), Bgr555Blue(w));
         EXPECT_EQ(Msb()->isChecked(), Bgr555Msb(w));
         EXPECT_EQ(Strip()->BaseAddress(), a);
+        EXPECT_EQ(Dlg().Document().Position().Address(), a) << "the views' edit position";
         const std::int64_t last = std::int64_t{image.Length()} - 2;
         for (int k = 0; k < CPaletteStrip::kSwatches; ++k) {
             const std::int64_t p = std::int64_t{a} - 16 + 2 * k;

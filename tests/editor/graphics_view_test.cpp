@@ -56,8 +56,8 @@ protected:
                   static_cast<qint64>(m_image.size()));
         rom.close();
         ASSERT_EQ(m_doc.Load(m_romPath), CRomDocument::LoadResult::Loaded);
+        m_doc.Position().SetAddress(0x0123); // where the editor stands
         CGraphicsViewDlg::Host host;
-        host.editorAddress = [this] { return m_editorAddress; };
         host.goToWord = [this](std::uint32_t offset) { m_wentTo.push_back(offset); };
         m_dlg = std::make_unique<CGraphicsViewDlg>(nullptr, m_doc, host);
         m_dlg->resize(700, 600);
@@ -95,7 +95,6 @@ protected:
     QString m_romPath;
     CRomDocument m_doc;
     std::unique_ptr<CGraphicsViewDlg> m_dlg;
-    std::optional<std::uint32_t> m_editorAddress = 0x0123;
     std::vector<std::uint32_t> m_wentTo;
     QStringList m_messages;
     int m_beeps = 0;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmapCache>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -239,6 +240,26 @@ TEST_F(EditorTest, ArrowKeysInTheAddressFieldStepByAWord) {
     QTest::keyClick(Address()->Edit(), Qt::Key_Down);
     QTest::keyClick(Address()->Edit(), Qt::Key_Down);
     EXPECT_EQ(Address()->Edit()->text(), QStringLiteral("00001E"));
+    ExpectShowsWordAt(0x1E);
+}
+
+// The field stays the source of the address; the document's edit position follows it and
+// announces each address the editor moves to once, whatever moved it.
+TEST_F(EditorTest, TheEditPositionAnnouncesEachAddressTheEditorMovesTo) {
+    OpenThroughMenu(WriteFile(QStringLiteral("position.bin"), Pattern(0x100)));
+    CRomDocument& doc = Dlg().Document();
+    QSignalSpy moved(&doc.Position(), &CEditPosition::AddressChanged);
+    Retype(Address()->Edit(), QStringLiteral("41")); // emptied first: 0, where it stands
+    Retype(RawColor()->Edit(), QStringLiteral("7FFF"));
+    QTest::keyClick(Address()->Edit(), Qt::Key_Up);
+    Address()->SetValue(0x43, 6); // the same address again
+    doc.Undo();                   // the edit at 0x41
+    ASSERT_TRUE(doc.ReplaceAll(std::vector<std::uint8_t>(0x20, 0x11), QStringLiteral("Patch")));
+    std::vector<std::uint32_t> addresses;
+    for (const QList<QVariant>& args : moved) {
+        addresses.push_back(args[0].toUInt());
+    }
+    EXPECT_EQ(addresses, (std::vector<std::uint32_t>{0x4, 0x41, 0x43, 0x41, 0x1E}));
     ExpectShowsWordAt(0x1E);
 }
 

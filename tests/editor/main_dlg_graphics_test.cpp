@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 
 namespace {
 
@@ -123,6 +124,10 @@ TEST_F(GraphicsEditorTest, AClickMovesTheEditorAndASliderDragRecoloursLive) {
     // Undo brings the shirt's colour back, through the same change signals.
     MenuAction(ID_EDIT_UNDO)->trigger();
     EXPECT_EQ(ShownAt(view, shirt) & 0xFFFFFF, Bgr555ToRgb888(SampleSpritePalette()[6]));
+
+    // From Editor takes the address the editor stands at now.
+    QTest::mouseClick(view->FromEditorButton(), Qt::LeftButton);
+    EXPECT_EQ(view->PaletteField()->Edit()->text(), QStringLiteral("00140C"));
 }
 
 // The window goes with the editor: hidden when the editor's dialog ends; and a new image

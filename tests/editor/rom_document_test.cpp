@@ -3,6 +3,8 @@
 // another view.
 #include "editor_fixture.h"
 
+#include "controls/palette_strip.h"
+#include "editor/palette_strip_view.h"
 #include "editor/rom_document.h"
 
 #include <QSignalSpy>
@@ -228,6 +230,37 @@ TEST_F(RomDocumentTest, TheEditorShowsWritesFromAnotherViewAndFollowsAReplacemen
     doc.Undo();
     EXPECT_EQ(Dlg().Image().Length(), 256u);
     ExpectShowsWordAt(Address()->GetValue());
+}
+
+// A strip in a window of its own costs one call: it then shows what the editor's strip
+// shows, whatever moves the address or changes the bytes.
+TEST_F(RomDocumentTest, ASecondPaletteStripFollowsTheDocumentAsTheEditorsDoes) {
+    OpenThroughMenu(WriteFile(QStringLiteral("strips.bin"), Pattern(256)));
+    CRomDocument& doc = Dlg().Document();
+    CPaletteStrip second;
+    FollowDocument(second, doc);
+    const auto expectSame = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(second.BaseAddress(), Strip()->BaseAddress());
+        for (int k = 0; k < CPaletteStrip::kSwatches; ++k) {
+            EXPECT_EQ(second.SwatchColor(k), Strip()->SwatchColor(k)) << "swatch " << k;
+        }
+        ExpectShowsWordAt(Strip()->BaseAddress());
+    };
+    expectSame("following");
+    Retype(Address()->Edit(), QStringLiteral("41"));
+    expectSame("a new address");
+    Retype(RawColor()->Edit(), QStringLiteral("7C1F"));
+    expectSame("an edit at the address");
+    ASSERT_TRUE(doc.WriteWords(0x45, {0x03E0, 0x001F}, QStringLiteral("Another view")));
+    expectSame("another view's edit beside it");
+    doc.Undo();
+    doc.Undo();
+    expectSame("undo");
+    ASSERT_TRUE(doc.ReplaceAll(Bytes(0x30, 0x22), QStringLiteral("Apply Patch")));
+    expectSame("a shorter image");
+    OpenThroughMenu(WriteFile(QStringLiteral("other.bin"), Pattern(64)));
+    expectSame("another file");
 }
 
 } // namespace
