@@ -132,6 +132,8 @@ CGraphicsViewDlg::CGraphicsViewDlg(QWidget* parent, const CRomDocument& doc, Hos
 
     m_status = new QLabel(this);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long bookmark name is cut rather than widening the window as the pointer moves.
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_status->setMinimumWidth(m_status->fontMetrics().horizontalAdvance(
         QStringLiteral("tile 000000, pixel 0,0: color 255 = 000000, past the image end")));
 
@@ -213,14 +215,7 @@ void CGraphicsViewDlg::OnBytesChanged(std::uint32_t offset, std::uint32_t length
 }
 
 void CGraphicsViewDlg::Present() {
-    if (!m_bPlaced && parentWidget() != nullptr) {
-        m_bPlaced = true;
-        PlaceBesideEditor(this, parentWidget()->window());
-    }
-    show();
-    raise();
-    activateWindow();
-    m_address->setFocus();
+    PresentToolWindow(this, m_bPlaced, m_address);
 }
 
 std::uint32_t CGraphicsViewDlg::RowBytes() const {
@@ -303,6 +298,10 @@ void CGraphicsViewDlg::ShowStatus() {
                    .arg(m_hovered->index)
                    .arg(WideOffsetText(m_hovered->word))
                    .arg(m_hovered->inside ? QString() : QStringLiteral(", past the image end"));
+        if (m_hovered->inside && m_host.bookmarkName) {
+            if (const QString name = m_host.bookmarkName(m_hovered->word); !name.isEmpty())
+                text += QStringLiteral(", ") + name;
+        }
     }
     const int missing = m_bImage ? m_canvas->MissingColours() : 0;
     if (missing > 0) {

@@ -3,6 +3,7 @@
 #include "editor/main_dlg.h"
 
 #include "controls/hit_list_view.h"
+#include "editor/bookmarks_dlg.h"
 #include "editor/editor_host.h"
 #include "editor/main_dlg_template.h"
 #include "editor/main_menu.h"
@@ -169,6 +170,10 @@ const CMainDlg::CommandEntry CMainDlg::kCommandMap[] = {
     {ID_PALETTE_EXPORT, &CMainDlg::OnPaletteExport},
     {ID_PALETTE_ADJUST, &CMainDlg::OnPaletteAdjust},
     {ID_PALETTE_GRADIENT, &CMainDlg::OnPaletteGradient},
+    {ID_PALETTE_ADD_BOOKMARK, &CMainDlg::OnPaletteAddBookmark},
+    {ID_PALETTE_BOOKMARKS, &CMainDlg::OnPaletteBookmarks},
+    {ID_PALETTE_IMPORT_BOOKMARKS, &CMainDlg::OnPaletteImportBookmarks},
+    {ID_PALETTE_EXPORT_BOOKMARKS, &CMainDlg::OnPaletteExportBookmarks},
 };
 
 CMainDlg::FileChooser CMainDlg::SetFileChooser(FileChooser chooser) {
@@ -191,6 +196,9 @@ CMainDlg::~CMainDlg() {
     // may take the focus with them: no application signal may reach this dialog then.
     disconnect(qApp, nullptr, this, nullptr);
     disconnect(&m_doc, nullptr, this, nullptr);
+    disconnect(&m_bookmarks, nullptr, this, nullptr);
+    // The Bookmarks window reads the bookmarks document, a member that goes before it.
+    delete m_pBookmarks;
     m_doc.Close();
     // The owned controls are members: take them out of the client before it
     // and the controls that refer to them (the up-down's buddy) go.
@@ -445,6 +453,7 @@ void CMainDlg::LoadFile(QString path) {
         if (recovery == JournalRecovery::Completed) {
             AfxMessageBox(QString::fromLatin1(kSaveCompleted).arg(file.fileName()), win::kMB_OK, 0);
         }
+        ShowBookmarkNotices();
         return;
     case CRomDocument::LoadResult::SaveNotFinished:
         AfxMessageBox(QString::fromLatin1(kSaveNotCompleted)
@@ -527,6 +536,7 @@ bool CMainDlg::SaveImage() {
         EnableControls(false);
         return false;
     }
+    m_bookmarks.RomSaved();
     return true;
 }
 

@@ -46,6 +46,10 @@ const CMainDlg::UpdateEntry CMainDlg::kUpdateMap[] = {
     {ID_PALETTE_EXPORT, &CMainDlg::OnUpdateEditData},
     {ID_PALETTE_ADJUST, &CMainDlg::OnUpdateEditData},
     {ID_PALETTE_GRADIENT, &CMainDlg::OnUpdateEditData},
+    {ID_PALETTE_ADD_BOOKMARK, &CMainDlg::OnUpdateEditData},
+    {ID_PALETTE_BOOKMARKS, &CMainDlg::OnUpdateEditData},
+    {ID_PALETTE_IMPORT_BOOKMARKS, &CMainDlg::OnUpdateEditData},
+    {ID_PALETTE_EXPORT_BOOKMARKS, &CMainDlg::OnUpdateEditData},
 };
 
 bool CMainDlg::RunUpdateHandler(win::UINT id, CCmdUI* pCmdUI) {
@@ -198,7 +202,12 @@ bool CMainDlg::CanRun(win::UINT id) const {
     case ID_PALETTE_EXPORT:
     case ID_PALETTE_ADJUST:
     case ID_PALETTE_GRADIENT:
+    case ID_PALETTE_ADD_BOOKMARK:
+    case ID_PALETTE_BOOKMARKS:
+    case ID_PALETTE_IMPORT_BOOKMARKS:
         return EditCommandsEnabled();
+    case ID_PALETTE_EXPORT_BOOKMARKS:
+        return EditCommandsEnabled() && !m_bookmarks.Set().Empty();
     default:
         return HasCommandHandler(id);
     }

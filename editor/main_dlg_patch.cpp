@@ -129,6 +129,7 @@ void CMainDlg::OnEditApplyPatch() {
     if (!note.isEmpty()) {
         AfxMessageBox(note, win::kMB_OK, 0);
     }
+    OfferBookmarksBesidePatch(path);
 }
 
 void CMainDlg::OnEditCreatePatch() {
@@ -170,5 +171,7 @@ void CMainDlg::OnEditCreatePatch() {
         AfxMessageBox(QString::fromLatin1(kCannotWrite)
                           .arg(Shown(target->path), QString::fromStdString(error)),
                       win::kMB_OK, 0);
+        return;
     }
+    WriteBookmarksBesidePatch(target->path);
 }

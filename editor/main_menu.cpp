@@ -38,6 +38,11 @@ constexpr MenuRow kMenu[] = {
     {false, nullptr, 0},
     {false, "&Adjust Colors...", ID_PALETTE_ADJUST},
     {false, "&Gradient...", ID_PALETTE_GRADIENT},
+    {false, nullptr, 0},
+    {false, "Add &Bookmark...\tCtrl+D", ID_PALETTE_ADD_BOOKMARK},
+    {false, "Boo&kmarks...", ID_PALETTE_BOOKMARKS},
+    {false, "Imp&ort Bookmarks...", ID_PALETTE_IMPORT_BOOKMARKS},
+    {false, "Expo&rt Bookmarks...", ID_PALETTE_EXPORT_BOOKMARKS},
     {true, "&Help", 0},
     {false, "&About Tintara...", ID_HELP_ABOUT},
 };

@@ -70,3 +70,8 @@ inline constexpr win::UINT ID_PALETTE_ADJUST = 32810;
 inline constexpr win::UINT ID_PALETTE_GRADIENT = 32811;
 // The Graphics View window (Palette menu).
 inline constexpr win::UINT ID_PALETTE_GRAPHICS = 32820;
+// Bookmarks (Palette menu).
+inline constexpr win::UINT ID_PALETTE_ADD_BOOKMARK = 32870;
+inline constexpr win::UINT ID_PALETTE_BOOKMARKS = 32871;
+inline constexpr win::UINT ID_PALETTE_IMPORT_BOOKMARKS = 32872;
+inline constexpr win::UINT ID_PALETTE_EXPORT_BOOKMARKS = 32873;

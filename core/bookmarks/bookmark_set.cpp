@@ -149,6 +149,26 @@ CBookmarkSet::PutResult CBookmarkSet::Put(const Bookmark& bookmark) {
     return PutResult::Added;
 }
 
+bool CBookmarkSet::Replace(std::uint32_t from, const Bookmark& bookmark) {
+    std::ptrdiff_t k = IndexOf(from);
+    if (k < 0) {
+        return false;
+    }
+    if (const std::ptrdiff_t other = from != bookmark.address ? IndexOf(bookmark.address) : -1;
+        other >= 0) {
+        m_lines.erase(m_lines.begin() + other);
+        --m_nBookmarks;
+        k -= other < k ? 1 : 0;
+    }
+    Line& line = m_lines[static_cast<std::size_t>(k)];
+    if (*line.bookmark != bookmark) {
+        line.bookmark = bookmark;
+        line.text.clear();
+    }
+    Reindex();
+    return true;
+}
+
 bool CBookmarkSet::Remove(std::uint32_t address) {
     const std::ptrdiff_t k = IndexOf(address);
     if (k < 0) {

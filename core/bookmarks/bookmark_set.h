@@ -60,6 +60,9 @@ public:
     // when there is none), so that a file in address order stays so. The bookmark must be
     // valid (ValidBookmark).
     PutResult Put(const Bookmark& bookmark);
+    // The bookmark at from becomes bookmark, in its place in the file, taking another one
+    // at bookmark's address away; false when there is none at from. bookmark must be valid.
+    bool Replace(std::uint32_t from, const Bookmark& bookmark);
     // Deletes the bookmark at address; false when there is none.
     bool Remove(std::uint32_t address);
     // Appends a line as read: a bookmark (whose address must not be taken yet), or a kept

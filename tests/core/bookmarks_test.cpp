@@ -226,11 +226,21 @@ TEST(BookmarkSet, PutReplacesAndRemovesByAddress) {
     EXPECT_EQ(set.Lines()[1].bookmark->name, "B2");
     EXPECT_EQ(set.Innermost(0x23)->name, "B2");
     EXPECT_EQ(set.Innermost(0x24), nullptr);
+    // Replacing moves a bookmark in its place, taking another at its new address away.
+    EXPECT_TRUE(set.Replace(0x30, Mark(0x10, 8, "C moved")));
+    EXPECT_FALSE(set.Replace(0x30, Mark(0x40, 1, "none")));
+    ASSERT_EQ(set.Lines().size(), 2u);
+    EXPECT_EQ(set.Lines()[0].bookmark->name, "B2");
+    EXPECT_EQ(set.Lines()[1].bookmark->name, "C moved");
+    EXPECT_EQ(set.Innermost(0x1F)->name, "C moved");
+    EXPECT_EQ(set.Count(), 2u);
+    EXPECT_TRUE(set.Remove(0x10));
+    EXPECT_TRUE(set.Put(Mark(0x10, 4, "A")) == CBookmarkSet::PutResult::Added);
     EXPECT_TRUE(set.Remove(0x20));
     EXPECT_FALSE(set.Remove(0x20));
     EXPECT_EQ(set.Innermost(0x20), nullptr);
     EXPECT_EQ(set.At(0x20), nullptr);
-    EXPECT_EQ(set.Count(), 2u);
+    EXPECT_EQ(set.Count(), 1u);
 }
 
 TEST(BookmarkSet, MergeByAddressAsksAboutClashes) {

@@ -10,12 +10,16 @@
 // GIMP palette file in the Find Palette window (find_palette.png, and with the editor and its
 // results list: find_palette_results.png), shows Export Palette's dialog (export_palette.png)
 // opens the Graphics View on the sample's sprites, clicks the hero's shirt and drags the green
-// slider (graphics_view.png, the picture of README) and opens the about box (about.png).
+// slider (graphics_view.png, the picture of README), opens the Bookmarks window on the sample's
+// bookmarks (bookmarks.png) and Add Bookmark (add_bookmark.png), and opens the about box
+// (about.png).
 #include "app/editor_app.h"
 #include "controls/hex_field.h"
 #include "controls/hit_list_view.h"
 #include "controls/palette_strip.h"
 #include "core/palette_file.h"
+#include "editor/add_bookmark_dlg.h"
+#include "editor/bookmarks_dlg.h"
 #include "editor/find_palette_dlg.h"
 #include "editor/goto_snes_dlg.h"
 #include "editor/graphics_view_dlg.h"
@@ -335,6 +339,37 @@ int main(int argc, char** argv) {
                dlg.frameGeometry().united(view->frameGeometry())) &&
          ok;
     view->hide();
+    dlg.activateWindow();
+    QTest::qWait(200);
+
+    // The Bookmarks window on the sample's bookmarks, the sprite palette current, and Add
+    // Bookmark at the hero's shirt, cancelled.
+    dlg.OnCommand(ID_PALETTE_BOOKMARKS);
+    CBookmarksDlg* marks = dlg.BookmarksDialog();
+    if (marks == nullptr || !QTest::qWaitForWindowExposed(marks)) {
+        std::fprintf(stderr, "bookmarks.png: no window\n");
+        return 1;
+    }
+    marks->SelectAddress(0x1400);
+    QTest::qWait(300);
+    ok = Shoot(QStringLiteral("bookmarks.png"),
+               dlg.frameGeometry().united(marks->frameGeometry())) &&
+         ok;
+    GetDlgItemAs<CHexField>(client, IDC_ADDRESS)->SetValue(0x140E, 6);
+    QTimer::singleShot(600, [&] {
+        auto* add = qobject_cast<CAddBookmarkDlg*>(QApplication::activeModalWidget());
+        if (add == nullptr) {
+            std::fprintf(stderr, "add_bookmark.png: no dialog\n");
+            ok = false;
+            return;
+        }
+        ok = Shoot(QStringLiteral("add_bookmark.png"),
+                   add->frameGeometry().united(dlg.frameGeometry())) &&
+             ok;
+        add->reject();
+    });
+    dlg.OnCommand(ID_PALETTE_ADD_BOOKMARK);
+    marks->hide();
     dlg.activateWindow();
     QTest::qWait(200);
 
