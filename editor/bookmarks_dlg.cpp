@@ -135,12 +135,12 @@ CBookmarksDlg::CBookmarksDlg(QWidget* parent, CBookmarksDocument& doc, Host host
     m_table->horizontalHeader()->setHighlightSections(false);
     const QFontMetrics metrics(m_table->font());
     const int digit = metrics.horizontalAdvance(QStringLiteral("D"));
-    m_table->setColumnWidth(CBookmarksModel::kName, digit * 20);
-    m_table->setColumnWidth(CBookmarksModel::kAddress, digit * 9);
-    m_table->setColumnWidth(CBookmarksModel::kSnes, digit * 9);
-    m_table->setColumnWidth(CBookmarksModel::kCount, digit * 7);
+    m_table->setColumnWidth(CBookmarksModel::kName, digit * 18);
+    m_table->setColumnWidth(CBookmarksModel::kAddress, digit * 8);
+    m_table->setColumnWidth(CBookmarksModel::kSnes, digit * 8);
+    m_table->setColumnWidth(CBookmarksModel::kCount, digit * 6);
     m_table->setColumnWidth(CBookmarksModel::kColours, kColourColumn);
-    m_table->setMinimumSize(digit * 20 + digit * 25 + kColourColumn + digit * 22,
+    m_table->setMinimumSize(digit * (18 + 8 + 8 + 6 + 16) + kColourColumn,
                             m_table->verticalHeader()->defaultSectionSize() * 9);
     m_table->installEventFilter(this);
 

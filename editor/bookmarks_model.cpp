@@ -3,7 +3,9 @@
 #include "controls/offset_text.h"
 #include "editor/bookmarks_document.h"
 
+#include <QFont>
 #include <QList>
+#include <QPalette>
 
 #include <algorithm>
 
@@ -138,6 +140,18 @@ QVariant CBookmarksModel::data(const QModelIndex& index, int role) const {
         }
         if (index.column() == kNote || index.column() == kName) {
             return QString::fromStdString(index.column() == kNote ? b.note : b.name);
+        }
+        return {};
+    case Qt::FontRole:
+    case Qt::ForegroundRole:
+        // Kept, and shown apart: its words run past the end of this image.
+        if (rom.HasBytes() && b.PastEnd(length)) {
+            if (role == Qt::ForegroundRole) {
+                return QPalette().color(QPalette::Disabled, QPalette::Text);
+            }
+            QFont italic;
+            italic.setItalic(true);
+            return italic;
         }
         return {};
     case Qt::TextAlignmentRole:
