@@ -42,6 +42,8 @@ public:
     CBookmarkNames(const CBookmarkNames&) = delete;
     CBookmarkNames& operator=(const CBookmarkNames&) = delete;
 
+    // No bookmark to name anything (no file, or none in it).
+    bool Empty() const { return m_set.Empty(); }
     // " NAME" appended to line when a bookmark holds offset; nothing otherwise.
     void Append(std::string& line, std::uint64_t offset) const;
     // The same name, without the blank; null when no bookmark holds offset.

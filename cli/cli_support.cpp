@@ -374,6 +374,9 @@ int PrintHits(SearchStatus status, const std::vector<SearchHit>& hits,
         return Fail("not enough memory to list every match");
     }
     COutput out(STDOUT_FILENO);
+    if (names != nullptr && names->Empty()) {
+        names = nullptr; // the rows as ever, at full speed
+    }
     for (const SearchHit& hit : hits) {
         char* row = out.Reserve(32);
         const std::size_t n = FormatHitRow(hit, row, 24);

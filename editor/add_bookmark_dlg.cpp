@@ -125,7 +125,7 @@ void CAddBookmarkDlg::ShowInfo() {
     text += QLatin1Char('.');
     const Bookmark* there = m_doc.Set().At(b.address);
     if (there != nullptr && !(m_bEditing && b.address == m_original)) {
-        QString name = QString::fromStdString(there->name);
+        QString name = CBookmarksDocument::OneLine(there->name);
         if (name.size() > kMaxNameShown) {
             name = name.left(kMaxNameShown) + QStringLiteral("...");
         }

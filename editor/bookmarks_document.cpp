@@ -63,7 +63,17 @@ CBookmarksDocument::~CBookmarksDocument() {
 
 QString CBookmarksDocument::NameAt(std::uint64_t offset) const {
     const Bookmark* b = m_set.Innermost(offset);
-    return b != nullptr ? QString::fromStdString(b->name) : QString();
+    return b != nullptr ? OneLine(b->name) : QString();
+}
+
+QString CBookmarksDocument::OneLine(const std::string& text) {
+    QString line = QString::fromStdString(text);
+    for (QChar& c : line) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            c = QLatin1Char(' ');
+        }
+    }
+    return line;
 }
 
 bool CBookmarksDocument::FileExists() const {

@@ -33,8 +33,11 @@ public:
 
     const CRomDocument& Rom() const { return m_rom; }
     const CBookmarkSet& Set() const { return m_set; }
-    // The name of the innermost bookmark holding offset; empty when none does.
+    // The name of the innermost bookmark holding offset, on one line; empty when none does.
     QString NameAt(std::uint64_t offset) const;
+    // A name or note for a line of text: its control characters (a line break written as
+    // \n in the file) shown as blanks.
+    static QString OneLine(const std::string& text);
 
     // Where the file is, or goes when the first bookmark is made; empty without a ROM.
     QString FilePath() const { return m_path; }

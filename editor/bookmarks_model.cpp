@@ -87,7 +87,8 @@ QVariant CBookmarksModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
         switch (index.column()) {
         case kName:
-            return QString::fromStdString(b.name);
+            return role == Qt::EditRole ? QString::fromStdString(b.name)
+                                        : CBookmarksDocument::OneLine(b.name);
         case kAddress:
             return OffsetText(b.address);
         case kSnes:
@@ -95,7 +96,8 @@ QVariant CBookmarksModel::data(const QModelIndex& index, int role) const {
         case kCount:
             return static_cast<uint>(b.count);
         case kNote:
-            return QString::fromStdString(b.note);
+            return role == Qt::EditRole ? QString::fromStdString(b.note)
+                                        : CBookmarksDocument::OneLine(b.note);
         default:
             return {};
         }

@@ -50,7 +50,7 @@ QString BesidePath(const QString& path) {
 }
 
 QString NameText(const Bookmark& b) {
-    QString name = QString::fromStdString(b.name);
+    QString name = CBookmarksDocument::OneLine(b.name);
     return name.size() > kShownName ? name.left(kShownName) + QStringLiteral("...") : name;
 }
 
@@ -59,7 +59,7 @@ QString Details(const Bookmark& b) {
     QString text =
         b.count == 1 ? QStringLiteral("1 color") : QStringLiteral("%1 colors").arg(b.count);
     if (!b.note.empty()) {
-        text += QStringLiteral(", ") + QString::fromStdString(b.note);
+        text += QStringLiteral(", ") + CBookmarksDocument::OneLine(b.note);
     }
     return text;
 }

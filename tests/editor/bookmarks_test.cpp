@@ -281,11 +281,11 @@ TEST_F(BookmarksTest, NamesShowInTheResultsListAndTheGraphicsView) {
     EXPECT_EQ(rows.mid(0, 4),
               (QStringList{"00100A: 001F Fire", "001802: 801F Eight colors",
                            "001815: 801F Eight colors, odd address", "002022: 001F"}));
-    // A renamed bookmark shows at once.
+    // A renamed bookmark shows at once, on one line whatever its name holds.
     Bookmark fire = *Marks().Set().At(0x1000);
-    fire.name = "Flames";
+    fire.name = "Flames\nand smoke";
     Marks().Put(fire, QStringLiteral("Rename Bookmark"));
-    EXPECT_EQ(ResultRows().front(), QStringLiteral("00100A: 001F Flames"));
+    EXPECT_EQ(ResultRows().front(), QStringLiteral("00100A: 001F Flames and smoke"));
 
     // Find Palette's hits are the list's rows too.
     Dlg().OnCommand(ID_PALETTE_FIND);
