@@ -692,7 +692,7 @@ TEST_F(CliTest, BookmarkRefusesWrongArgumentsAndChangesNothing) {
         int status;
         std::string err; // its first line
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {{"bookmark", "lorom.sfc", "1400"}, 2, "give the COUNT and the NAME, or --delete"},
         {{"bookmark", "lorom.sfc", "1400", "16"}, 2, "give the COUNT and the NAME, or --delete"},
         {{"bookmark", "lorom.sfc", "1400", "0", "A"},
@@ -702,7 +702,6 @@ TEST_F(CliTest, BookmarkRefusesWrongArgumentsAndChangesNothing) {
          2,
          "COUNT takes a decimal number of colors 1-256, not '257'"},
         {{"bookmark", "lorom.sfc", "1400", "16", " \t"}, 2, "a bookmark needs a name"},
-        {{"bookmark", "lorom.sfc", "1400", "16", "\xFF"}, 2, "names and notes are UTF-8 text"},
         {{"bookmark", "lorom.sfc", "1400", "16", "A", "--delete"},
          2,
          "--delete takes the ROM and the ADDRESS alone"},
@@ -716,6 +715,10 @@ TEST_F(CliTest, BookmarkRefusesWrongArgumentsAndChangesNothing) {
         {{"bookmark", "lorom.sfc", "1400", "--delete"}, 1, "no bookmark of lorom.sfc is at 001400"},
         {{"bookmarks", "none.sfc"}, 1, "cannot read none.sfc: No such file or directory"},
     };
+    if (ArgumentsAreBytes()) {
+        cases.push_back(
+            {{"bookmark", "lorom.sfc", "1400", "16", "\xFF"}, 2, "names and notes are UTF-8 text"});
+    }
     const auto before = m_temp.Snapshot();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);

@@ -521,6 +521,30 @@ TEST_F(BookmarksTest, ProblemsAreToldOnceAndOutsideChangesAreReadIn) {
                   .arg(CrcOf(rom)));
 }
 
+// A bookmarks file that is there but cannot be read is never written over: what it holds
+// would be lost.
+TEST_F(BookmarksTest, AFileThatCannotBeReadIsNotWrittenOver) {
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("rom.tintara-bookmarks")));
+    OpenThroughMenu(WriteFile(QStringLiteral("rom.sfc"), Pattern(0x100)));
+    const QString shown =
+        QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("rom.tintara-bookmarks")));
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Could not read the bookmarks in %1: it is "
+                                                     "a folder.")
+                                          .arg(shown)});
+    m_messages.clear();
+    for (int k = 0; k < 2; ++k) {
+        Marks().Put(Bookmark{0x10, 1, "A" + std::to_string(k), ""}, QStringLiteral("Add Bookmark"));
+        EXPECT_EQ(
+            m_messages,
+            QStringList{QStringLiteral("The bookmarks were not written: %1 is there but could not "
+                                       "be read, and writing it would lose what it holds.")
+                            .arg(shown)})
+            << "told at every change";
+        m_messages.clear();
+    }
+    EXPECT_TRUE(QFileInfo(m_dir.filePath(QStringLiteral("rom.tintara-bookmarks"))).isDir());
+}
+
 // Saving the ROM: a first line that followed the ROM follows it on; one of another ROM stays
 // until the bookmarks next change.
 TEST_F(BookmarksTest, SavingTheRomKeepsTheFirstLineFollowingIt) {

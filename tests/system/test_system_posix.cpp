@@ -53,6 +53,10 @@ std::string MakeSpecialFile(const std::string& dir, const std::string& name) {
     return ::mkfifo((dir + "/" + name).c_str(), 0644) == 0 ? name : "";
 }
 
+bool ArgumentsAreBytes() {
+    return true;
+}
+
 void SetEnvironment(const std::string& name, const std::string& value) {
     ::setenv(name.c_str(), value.c_str(), 1);
 }
