@@ -3,8 +3,6 @@
 #include "app/about_dlg.h"
 #include "app/settings.h"
 #include "editor/main_dlg.h"
-#include "editor/main_dlg_template.h"
-#include "platform/message_box.h"
 
 CEditorApp theApp;
 
@@ -13,8 +11,6 @@ void InitAppResources() {
 }
 
 CEditorApp::CEditorApp() {
-    // The name its title bar shows, not the executable's lower-case file name.
-    AfxSetAppName(QString::fromLatin1(kMainDlgCaption));
     SetEditorHost(this);
 }
 

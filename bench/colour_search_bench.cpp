@@ -77,6 +77,8 @@ int main(int argc, char** argv) {
         {"random_rare", &random, Query(31), false, 1.5},
         {"romlike_black", &romlike, Query(0), true, 2.5},
         {"romlike_black_pal16", &romlike, Query(0, IndexLimit::Palette16, 0), false, 1.5},
+        // Without AVX2 the 8-color entries are read one at a time (about 1.8 on SSE2).
+        {"romlike_black_pal8", &romlike, Query(0, IndexLimit::Palette8, 3), false, 2.0},
         {"zeros_black", &zeros, Query(0), true, 2.0},
     };
     for (Case& c : cases) {

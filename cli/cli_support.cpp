@@ -78,8 +78,11 @@ int RecoverRom(const std::string& path) {
     case JournalRecovery::Failed:
         return Fail("the last save of " + path +
                     " was interrupted, and it cannot be completed now: " + error);
-    case JournalRecovery::None:
     case JournalRecovery::Discarded:
+    case JournalRecovery::Ignored:
+        WriteAll(STDERR_FILENO, std::string(kProgram) + ": " + error + "\n");
+        break;
+    case JournalRecovery::None:
         break;
     }
     return kExitOk;
@@ -173,6 +176,9 @@ int LoadForEditing(RomImage& image, const std::string& path) {
 
 int SaveEdited(RomImage& image) {
     const SaveResult result = image.SaveInPlace();
+    if (!result.note.empty()) {
+        WriteAll(STDERR_FILENO, std::string(kProgram) + ": " + result.note + "\n");
+    }
     switch (result.failure) {
     case SaveFailure::None:
         break;

@@ -6,6 +6,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <new>
@@ -18,17 +19,57 @@ namespace {
 constexpr std::uint32_t kMaxTiles = 1u << 20;
 constexpr std::uint32_t kMaxColumns = 256;
 
-// "1bpp, snes2, ... or gba4": every format of the table.
-std::string FormatNames() {
-    const auto formats = TileFormats();
+// "a, b, ... or z".
+std::string Listed(const std::vector<std::string>& items) {
     std::string text;
-    for (std::size_t k = 0; k < formats.size(); ++k) {
-        text += (k == 0                    ? ""
-                 : k + 1 == formats.size() ? " or "
-                                           : ", ") +
-                std::string(formats[k].name);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        text += (k == 0 ? "" : k + 1 == items.size() ? " or " : ", ") + items[k];
     }
     return text;
+}
+
+// "1bpp, snes2, ... or gba4": every format of the table.
+std::string FormatNames() {
+    std::vector<std::string> names;
+    for (const TileFormat& format : TileFormats())
+        names.emplace_back(format.name);
+    return Listed(names);
+}
+
+// Lines of at most width characters, broken at blanks.
+std::string Wrapped(const std::string& text, std::size_t width) {
+    std::string out;
+    std::size_t line = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::size_t word = end - at;
+        if (line > 0 && line + 1 + word > width) {
+            out += '\n';
+            line = 0;
+        } else if (line > 0) {
+            out += ' ';
+            ++line;
+        }
+        out.append(text, at, word);
+        line += word;
+        at = end + 1;
+    }
+    return out + '\n';
+}
+
+// The --format paragraph of the help, from the table: the default first, then the others.
+std::string FormatHelp() {
+    const TileFormat& first = DefaultTileFormat();
+    std::vector<std::string> items{std::string(first.name) + " (the default: " + first.about + ")"};
+    for (const TileFormat& format : TileFormats()) {
+        if (&format != &first)
+            items.push_back(std::string(format.name) + " (" + format.about + ")");
+    }
+    return Wrapped("--format is " + Listed(items) +
+                       ". Tiles and palette may start at any byte, odd ones too; when they run "
+                       "past the end of ROM nothing is written.",
+                   78);
 }
 
 bool TryResize(std::vector<std::uint8_t>& bytes, std::size_t size) {
@@ -194,26 +235,26 @@ int RunRender(const Command& c, const CArgs& args) {
     return WriteFile(pos[3], png.bytes);
 }
 
-const Command kCommands[] = {
-    {"render", "ROM ADDRESS COUNT OUT --palette ADDRESS [--format snes4] [--columns 16]",
-     "draw tiles with a palette's colors as an indexed PNG",
-     "Draws COUNT 8x8 tiles (decimal, 1-1048576) stored from ADDRESS on, left to\n"
-     "right, N to a row (--columns N, 1-256, default 16), and writes them to OUT as\n"
-     "an indexed PNG 8*N pixels wide and 8 pixels high for each row; the cells after\n"
-     "the last tile hold color 0. Color index i is the word at the --palette\n"
-     "ADDRESS + 2*i; the PNG's palette holds the 2, 4, 16 or 256 colors the format\n"
-     "can reach, each 5-bit component c shown as (c << 3) | (c >> 2).\n"
-     "\n"
-     "--format is snes4 (the default: 32 bytes a tile, SNES 4 bits per pixel), 1bpp\n"
-     "(8 bytes), snes2 (16 bytes; also the Game Boy's), snes8 (64 bytes), linear8\n"
-     "(64 bytes, a byte per pixel: Mode 7, GBA 8 bits per pixel) or gba4 (32 bytes,\n"
-     "the low nibble the left pixel). Tiles and palette may start at any byte, odd\n"
-     "ones too; when they run past the end of ROM nothing is written.\n",
-     "--palette= --format= --columns=", true, 4, 4, RunRender},
-};
+const std::string& RenderDetails() {
+    static const std::string details =
+        "Draws COUNT 8x8 tiles (decimal, 1-1048576) stored from ADDRESS on, left to\n"
+        "right, N to a row (--columns N, 1-256, default 16), and writes them to OUT as\n"
+        "an indexed PNG 8*N pixels wide and 8 pixels high for each row; the cells after\n"
+        "the last tile hold color 0. Color index i is the word at the --palette\n"
+        "ADDRESS + 2*i; the PNG's palette holds the 2, 4, 16 or 256 colors the format\n"
+        "can reach, each 5-bit component c shown as (c << 3) | (c >> 2).\n"
+        "\n" +
+        FormatHelp();
+    return details;
+}
 
 } // namespace
 
 std::span<const Command> RenderCommands() {
-    return kCommands;
+    static const Command commands[] = {
+        {"render", "ROM ADDRESS COUNT OUT --palette ADDRESS [--format snes4] [--columns 16]",
+         "draw tiles with a palette's colors as an indexed PNG", RenderDetails().c_str(),
+         "--palette= --format= --columns=", true, 4, 4, RunRender},
+    };
+    return commands;
 }

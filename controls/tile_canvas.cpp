@@ -17,10 +17,8 @@ namespace {
 // A palette past the image end: its colours show as this checkerboard, two pixels a square.
 constexpr QRgb kCheckLight = 0xFFC0C0C0;
 constexpr QRgb kCheckDark = 0xFF909090;
-// Those colours in a saved picture.
+// Where the colour table has no entry (a colour past the image end); never drawn as such.
 constexpr QRgb kMissingGrey = 0xFFA8A8A8;
-// The narrowest the canvas gets when its sheet is wider.
-constexpr int kMinWidth = 256;
 
 QRgb Check(int x, int y) {
     return ((x >> 1) ^ (y >> 1)) & 1 ? kCheckDark : kCheckLight;
@@ -69,7 +67,8 @@ constexpr BlockPutter kBlockPutters[] = {PutBlock<1>, PutBlock<2>, PutBlock<3>, 
 CTileCanvas::CTileCanvas(QWidget* parent) : QWidget(parent), m_format(&DefaultTileFormat()) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    // As wide as the sheet at the zoom (a narrower window scrolls it), as tall as given.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     Rebuild();
 }
 
@@ -126,6 +125,14 @@ void CTileCanvas::RefreshHover() {
 
 int CTileCanvas::MissingColours() const {
     return static_cast<int>(m_format->Colours() - m_nColoursInside);
+}
+
+int CTileCanvas::TilesInside() const {
+    if (m_pData == nullptr || m_address >= m_nLength)
+        return 0;
+    const std::uint64_t whole = (std::uint64_t{m_nLength} - m_address) / m_format->bytesPerTile;
+    return static_cast<int>(
+        std::min<std::uint64_t>(whole, static_cast<std::uint64_t>(TilesShown())));
 }
 
 bool CTileCanvas::TileInside(int n) const {
@@ -340,10 +347,13 @@ std::optional<CTileCanvas::Hit> CTileCanvas::HitAt(QPoint point) const {
 }
 
 QImage CTileCanvas::IndexedPicture() const {
-    QImage picture(SheetWidth(), SheetHeight(), QImage::Format_Indexed8);
-    QList<QRgb> table(m_colours.begin(), m_colours.begin() + m_format->Colours());
-    picture.setColorTable(table);
-    for (int y = 0; y < SheetHeight(); ++y)
+    const int tiles = TilesInside();
+    if (tiles == 0)
+        return QImage();
+    const int height = (tiles + m_nColumns - 1) / m_nColumns * kTileSize;
+    QImage picture(SheetWidth(), height, QImage::Format_Indexed8);
+    picture.setColorTable(QList<QRgb>(m_colours.begin(), m_colours.begin() + m_nColoursInside));
+    for (int y = 0; y < height; ++y)
         std::memcpy(picture.scanLine(y),
                     m_indices.data() + static_cast<std::size_t>(y) * SheetWidth(),
                     static_cast<std::size_t>(SheetWidth()));
@@ -356,10 +366,10 @@ QSize CTileCanvas::sizeHint() const {
 }
 
 QSize CTileCanvas::minimumSizeHint() const {
-    // Wide sheets (64 columns at 8x are 4096 pixels) may be cut at the right rather than
-    // push the window past the screen.
+    // A row of tiles; wide sheets (64 columns at 8x are 4096 pixels) are scrolled across by
+    // the window rather than pushing it past the screen.
     const int side = kTileSize * m_nZoom;
-    return QSize(std::min(m_nColumns * side, kMinWidth), side);
+    return QSize(m_nColumns * side, side);
 }
 
 void CTileCanvas::paintEvent(QPaintEvent* event) {

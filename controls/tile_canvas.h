@@ -51,6 +51,8 @@ public:
     int TilesShown() const { return m_nRows * m_nColumns; }
     // The palette's colours that lie past the image end.
     int MissingColours() const;
+    // The tiles shown that lie wholly in the image: the first ones, up to its end.
+    int TilesInside() const;
 
     // The tile, pixel and colour under a point of the widget.
     struct Hit {
@@ -63,8 +65,10 @@ public:
     };
     std::optional<Hit> HitAt(QPoint point) const;
 
-    // What is shown at 1x as an indexed picture: tiles past the image end in colour 0, the
-    // colour table the format's 2, 4, 16 or 256 colours, those past the image end grey.
+    // What is shown of the image at 1x as an indexed picture: the rows that hold its tiles
+    // (the cells after the last one in colour 0), and a colour table of the palette's
+    // colours that lie in the image (all 2, 4, 16 or 256 of the format when none is
+    // missing). A null picture when no tile lies in the image.
     QImage IndexedPicture() const;
 
     QSize sizeHint() const override;

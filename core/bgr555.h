@@ -1,4 +1,12 @@
 // The console's 16-bit colour word and its conversions.
+//
+// A 5-bit component c becomes an 8-bit channel in two ways, and both are kept on purpose:
+//  - c x 8 (0-248; Bgr555ToColorref): the editor's own controls, the palette strip and the
+//    recolour dialogs' swatches, as the editor has always shown them. Its tool tips give the
+//    component back as channel / 8, and the search pane's "0-248" scale is the same factor.
+//  - (c << 3) | (c >> 2) (0-255; ExpandComponent, Bgr555ToRgb888): the Graphics View and
+//    tintara-cli render, which show tiles as the console puts them on screen and emulators
+//    and their screenshots show them, with 31 full white; v >> 3 still gives c back.
 #pragma once
 
 #include <cstdint>
@@ -34,4 +42,16 @@ constexpr Bgr555 MakeBgr555(std::uint8_t red, std::uint8_t green, std::uint8_t b
 constexpr Colorref Bgr555ToColorref(Bgr555 w) {
     return Colorref{Bgr555Red(w)} * 8 | (Colorref{Bgr555Green(w)} * 8) << 8 |
            (Colorref{Bgr555Blue(w)} * 8) << 16;
+}
+
+// A component 0-31 shown as 0-255: (c << 3) | (c >> 2), so that 31 is full white.
+constexpr std::uint8_t ExpandComponent(std::uint8_t c) {
+    return static_cast<std::uint8_t>((c << 3) | (c >> 2));
+}
+
+// The word's colour as 0x00RRGGBB (the layout of QRgb without alpha and of a PNG's PLTE order).
+constexpr std::uint32_t Bgr555ToRgb888(Bgr555 w) {
+    return std::uint32_t{ExpandComponent(Bgr555Red(w))} << 16 |
+           std::uint32_t{ExpandComponent(Bgr555Green(w))} << 8 |
+           std::uint32_t{ExpandComponent(Bgr555Blue(w))};
 }

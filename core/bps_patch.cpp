@@ -2,6 +2,7 @@
 
 #include "core/crc32.h"
 #include "core/snes_layout.h"
+#include "core/sys_file.h"
 
 #include <algorithm>
 #include <bit>
@@ -88,10 +89,11 @@ private:
     std::size_t m_at;
 };
 
-// Runs the actions from header.actionsStart. Without out it only checks them; with out
-// (targetSize bytes) it also writes the target there, which the check pass has cleared.
+// Runs the actions from header.actionsStart. Without out it only checks them; with out it
+// also appends the target's bytes to it as each action makes them, once the check pass has
+// cleared the actions.
 BpsResult RunActions(const std::uint8_t* patch, std::size_t patchSize, const BpsHeader& header,
-                     const std::uint8_t* source, std::uint8_t* out) {
+                     const std::uint8_t* source, std::vector<std::uint8_t>* out) {
     const std::uint64_t sourceSize = header.sourceSize;
     const std::uint64_t targetSize = header.targetSize;
     CNumberReader in(patch, patchSize - kChecksums, header.actionsStart);
@@ -121,7 +123,7 @@ BpsResult RunActions(const std::uint8_t* patch, std::size_t patchSize, const Bps
                 return bad(kind, "reads past the end of the source");
             }
             if (out != nullptr) {
-                std::memcpy(out + output, source + output, length);
+                out->insert(out->end(), source + output, source + output + length);
             }
             break;
         case kTargetRead:
@@ -129,7 +131,7 @@ BpsResult RunActions(const std::uint8_t* patch, std::size_t patchSize, const Bps
                 return bad(kind, "carries more bytes than the patch holds");
             }
             if (out != nullptr) {
-                std::memcpy(out + output, patch + in.At(), length);
+                out->insert(out->end(), patch + in.At(), patch + in.At() + length);
             }
             in.Skip(length);
             break;
@@ -158,7 +160,7 @@ BpsResult RunActions(const std::uint8_t* patch, std::size_t patchSize, const Bps
                     return bad(kind, "reads past the end of the source");
                 }
                 if (out != nullptr) {
-                    std::memcpy(out + output, source + rel, length);
+                    out->insert(out->end(), source + rel, source + rel + length);
                 }
             } else {
                 // Byte by byte from what is already written: the copy may overlap itself.
@@ -166,14 +168,22 @@ BpsResult RunActions(const std::uint8_t* patch, std::size_t patchSize, const Bps
                     return bad(kind, "reads target bytes not yet written");
                 }
                 if (out != nullptr) {
+                    // The bytes before the target's start (a copier header) are not the
+                    // target's: offsets count from where it begins.
+                    const std::size_t base = out->size() - output;
                     const std::uint64_t gap = output - rel;
                     if (gap == 1) {
-                        std::memset(out + output, out[rel], length);
-                    } else if (gap >= length) {
-                        std::memcpy(out + output, out + rel, length);
+                        const std::uint8_t value = (*out)[base + rel];
+                        out->insert(out->end(), length, value);
                     } else {
-                        for (std::uint64_t k = 0; k < length; ++k) {
-                            out[output + k] = out[rel + k];
+                        out->resize(out->size() + length);
+                        std::uint8_t* to = out->data() + base;
+                        if (gap >= length) {
+                            std::memcpy(to + output, to + rel, length);
+                        } else {
+                            for (std::uint64_t k = 0; k < length; ++k) {
+                                to[output + k] = to[rel + k];
+                            }
                         }
                     }
                 }
@@ -232,11 +242,21 @@ BpsResult Apply(const std::uint8_t* patch, std::size_t patchSize, std::vector<st
     if (!checked.Ok()) {
         return checked;
     }
-    std::vector<std::uint8_t> target(skip + header.targetSize);
-    if (skip != 0) {
-        std::memcpy(target.data(), image.data(), skip);
+    // A few bytes of patch can ask for gigabytes (one long TargetCopy): a machine that cannot
+    // give them is told so before it has to page them in.
+    const std::uint64_t need = skip + header.targetSize;
+    if (const std::uint64_t available = sysio::AvailableMemory();
+        available != 0 && need > available) {
+        return Fail(BpsFailure::Memory, "not enough memory to apply the patch: its result has " +
+                                            std::to_string(header.targetSize) + " bytes, and " +
+                                            std::to_string(available) +
+                                            " bytes of memory are free");
     }
-    RunActions(patch, patchSize, header, source, target.data() + skip);
+    // Reserved, not filled: pages are taken only as the actions write them.
+    std::vector<std::uint8_t> target;
+    target.reserve(static_cast<std::size_t>(need));
+    target.insert(target.end(), image.data(), image.data() + skip);
+    RunActions(patch, patchSize, header, source, &target);
     const std::uint32_t targetCrc = Crc32(target.data() + skip, header.targetSize);
     if (targetCrc != header.targetCrc) {
         if (!options.ignoreChecksum) {
@@ -445,7 +465,7 @@ private:
         std::size_t copyFrom = 0;
         std::size_t copyBack = 0;
         const std::size_t copy = FindCopy(i, copyFrom, copyBack);
-        if (copy >= kMinCopy && copy >= run) {
+        if (copy >= kMinCopy && copy >= run && !InPlaceResumes(i, i - copyBack + copy)) {
             const std::size_t start = i - copyBack;
             FlushLiteral(start);
             Emit(kSourceCopy, copy);
@@ -476,6 +496,22 @@ private:
             }
         }
         return i + 1; // carried in the literal
+    }
+
+    // Whether the source at the same place matches the target again within three bytes of
+    // i and up to end: a copy to end then gains nothing over carrying those bytes (a byte
+    // changed inside a fill would otherwise take a copy of some other stretch of the fill).
+    bool InPlaceResumes(std::size_t i, std::size_t end) const {
+        if (end > m_sourceSize) {
+            return false;
+        }
+        for (std::size_t k = 1; k <= 3 && i + k < end; ++k) {
+            const std::size_t want = end - (i + k);
+            if (MatchLength(m_source + i + k, m_target + i + k, want) == want) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // The longest stretch of the target from i (taking in up to copyBack bytes of the open

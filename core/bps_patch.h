@@ -6,13 +6,15 @@
 // the source, of the target and of the patch before it, little-endian.
 #pragma once
 
+#include "core/rom_image.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// A target this program cannot hold as an image: its lengths are 32-bit.
-inline constexpr std::uint64_t kBpsMaxTarget = 0xFFFFFFFFu;
+// The largest source or target a patch may have: the longest image this program holds.
+inline constexpr std::uint64_t kBpsMaxTarget = kMaxRomLength;
 
 // What a patch says about itself.
 struct BpsHeader {
@@ -69,6 +71,9 @@ BpsResult ReadBpsHeader(const std::uint8_t* patch, std::size_t patchSize, BpsHea
 
 // Applies the patch to image. Everything is checked before image changes: the patch's
 // CRC-32, the source's size and CRC-32, every action's bounds, and the result's CRC-32.
+// Nothing is allocated for the result before its size is known to be at most kBpsMaxTarget,
+// the actions are known to make exactly that many bytes, and the system has that much memory
+// to give now (else Memory); the result then takes memory only as the actions write it.
 // When the size or CRC-32 does not match but the image without its first 512 bytes (a
 // copier header) does, the patch applies after them and they stay in front (headered). On
 // failure image is left as it was.

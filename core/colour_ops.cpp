@@ -21,7 +21,17 @@ constexpr double kAboveOne = 1.0 + 1e-9;
 
 std::uint8_t LinearToChannel(double linear) {
     const double v = std::floor(31.0 * LinearToSrgb(linear) + 0.5);
-    return static_cast<std::uint8_t>(std::clamp(v, 0.0, 31.0));
+    // Written so that NaN, which every comparison fails, reads as 0 rather than reaching the
+    // cast: std::clamp passes it through.
+    if (!(v > 0.0)) {
+        return 0;
+    }
+    return v >= 31.0 ? 31 : static_cast<std::uint8_t>(v);
+}
+
+bool IsFinite(const ColourAdjust& adjust) {
+    return std::isfinite(adjust.hueDegrees) && std::isfinite(adjust.chromaPercent) &&
+           std::isfinite(adjust.lightnessPercent);
 }
 
 bool Fits(const Oklch& c) {
@@ -93,6 +103,9 @@ bool InSrgbGamut(const LinearRgb& c) {
 }
 
 Bgr555 AdjustColour(Bgr555 w, const ColourAdjust& adjust) {
+    if (!IsFinite(adjust)) {
+        return w;
+    }
     const double hue = std::clamp(adjust.hueDegrees, -180.0, 180.0);
     const double chroma = std::clamp(adjust.chromaPercent, -100.0, 100.0) / 100.0;
     const double lightness = std::clamp(adjust.lightnessPercent, -100.0, 100.0) / 100.0;
@@ -117,10 +130,14 @@ Bgr555 AdjustColour(Bgr555 w, const ColourAdjust& adjust) {
     return LinearToBgr555(rgb, Bgr555Msb(w));
 }
 
-void AdjustColours(std::span<Bgr555> words, const ColourAdjust& adjust) {
+bool AdjustColours(std::span<Bgr555> words, const ColourAdjust& adjust) {
+    if (!IsFinite(adjust)) {
+        return false;
+    }
     for (std::size_t i = adjust.skipFirst ? 1 : 0; i < words.size(); ++i) {
         words[i] = AdjustColour(words[i], adjust);
     }
+    return true;
 }
 
 void MakeGradient(std::span<Bgr555> words, GradientSpace space) {

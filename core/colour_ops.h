@@ -35,7 +35,8 @@ double LinearToSrgb(double v);
 // ((c << 3) | (c >> 2)) / 255, so 31 is full intensity. The top bit plays no part.
 LinearRgb Bgr555ToLinear(Bgr555 w);
 // Back per channel as floor(31 * v + 0.5) of the sRGB value v, clamped to 0-31, so
-// every colour a word can hold comes back as itself.
+// every colour a word can hold comes back as itself. Defined for every input: infinities
+// clamp like any large value, and NaN gives 0.
 Bgr555 LinearToBgr555(const LinearRgb& c, bool msb);
 
 LinearRgb OklabToLinear(const Oklab& c);
@@ -61,9 +62,13 @@ struct ColourAdjust {
 
 // The adjusted colour, keeping its hue and lightness and losing only chroma where the
 // result would lie outside what sRGB can show. Values outside their ranges are
-// clamped. The top bit is kept; all three at 0 give the word back unchanged.
+// clamped. The top bit is kept; all three at 0 give the word back unchanged. An
+// adjustment with a value that is no finite number (NaN, an infinity) is refused: the
+// word comes back unchanged.
 Bgr555 AdjustColour(Bgr555 w, const ColourAdjust& adjust);
-void AdjustColours(std::span<Bgr555> words, const ColourAdjust& adjust);
+// Adjusts every word (but the first, with skipFirst). False, with the words left alone,
+// when the adjustment is refused as above.
+bool AdjustColours(std::span<Bgr555> words, const ColourAdjust& adjust);
 
 enum class GradientSpace { Oklab, LinearRgb };
 

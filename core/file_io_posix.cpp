@@ -41,50 +41,80 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, std::string& e
     return true;
 }
 
-bool SyncRetrying(int fd) {
-    int rc;
-    do {
-        rc = ::fsync(fd);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0;
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-mode_t NewFileMode() {
-    // The umask can only be read by setting it; set it straight back.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+// Whether the symbolic link at path (described by link) may be followed. In a folder where
+// anyone may add files but only their owners remove them (sticky and writable by all, as /tmp
+// is), a link is followed only when it belongs to this user or to the folder's owner, as the
+// kernel's protected_symlinks rule has it: else anyone could plant one there that makes this
+// program replace a file of the user's elsewhere.
+bool MayFollow(const std::string& path, const struct stat& link) {
+    struct stat folder {};
+    if (::stat(FolderOf(path).c_str(), &folder) != 0) {
+        return false;
+    }
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
 }
 
-// The file to replace: path itself, or the file a symbolic link at path names, so that the
-// link stays a link.
+// The file to replace: path itself, or the file the symbolic links from path lead to, so that
+// a link stays a link. Refused: a link that may not be followed (MayFollow), what is no
+// regular file, and a file this user may not write, which is not replaced behind its back (a
+// file with no write permission bit at all is read-only for root too).
 bool ResolveTarget(const std::string& path, std::string& target, bool& exists, struct stat& st,
                    std::string& error) {
     target = path;
     exists = false;
-    if (::lstat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) {
-            return true;
+    std::string at = path;
+    for (int links = 0;; ++links) {
+        if (::lstat(at.c_str(), &st) != 0) {
+            if (errno == ENOENT && links == 0) {
+                return true;
+            }
+            error = links == 0 ? Reason(errno) : "it is a symbolic link to " + Reason(errno);
+            return false;
         }
-        error = Reason(errno);
+        if (!S_ISLNK(st.st_mode)) {
+            break;
+        }
+        if (links == 40) {
+            error = Reason(ELOOP);
+            return false;
+        }
+        if (!MayFollow(at, st)) {
+            error = "it is a symbolic link that belongs to another user, in a folder that "
+                    "everyone can write to";
+            return false;
+        }
+        std::vector<char> to(static_cast<std::size_t>(PATH_MAX) + 1);
+        const ssize_t n = ::readlink(at.c_str(), to.data(), to.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= to.size()) {
+            error = "it is a symbolic link that cannot be read (" +
+                    Reason(n < 0 ? errno : ENAMETOOLONG) + ")";
+            return false;
+        }
+        const std::string next(to.data(), static_cast<std::size_t>(n));
+        at = !next.empty() && next[0] == '/' ? next : FolderOf(at) + "/" + next;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
         return false;
     }
-    if (S_ISLNK(st.st_mode)) {
-        char* real = ::realpath(path.c_str(), nullptr);
+    if ((st.st_mode & 0222) == 0 || ::access(at.c_str(), W_OK) != 0) {
+        error = (st.st_mode & 0222) != 0 && errno == EROFS ? Reason(EROFS) : "it is read-only";
+        return false;
+    }
+    if (at != path) {
+        char* real = ::realpath(at.c_str(), nullptr);
         if (real == nullptr) {
             error = "it is a symbolic link to " + Reason(errno);
             return false;
         }
         target = real;
         std::free(real);
-        if (::stat(target.c_str(), &st) != 0) {
-            error = Reason(errno);
-            return false;
-        }
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
-        return false;
     }
     exists = true;
     return true;
@@ -131,6 +161,29 @@ int LinkUnnamed(int fd, const std::string& name) {
     }
     // Without /proc; this form needs a privilege most users lack.
     return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+}
+
+// The name a complete new file has for the moment between being linked in and being renamed
+// over the file it replaces. A run killed in that moment leaves it; the next run that writes
+// the same file removes it (RemoveLeftover), so that no full copy stays behind.
+std::string StagingName(const std::string& folder, const std::string& base) {
+    return folder + "." + base + ".tintara-new";
+}
+
+// Removes a staging file left by a run that was killed: one of this user's, regular, with one
+// name, that no writer holds locked (each holds its new file locked until it is in place).
+void RemoveLeftover(const std::string& name) {
+    CUniqueFd fd(OpenRetrying(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st {};
+    if (!fd.IsOpen() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        st.st_uid != ::geteuid() || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+        return;
+    }
+    // Still the file looked at, not one linked in since.
+    struct stat now {};
+    if (::lstat(name.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+        ::unlink(name.c_str());
+    }
 }
 
 // Copies every extended attribute of the file at source (ACLs among them) to fd and removes
@@ -211,6 +264,9 @@ bool WriteAtomically(const std::string& path, const std::uint8_t* data, std::siz
         slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
 
+    if (exists) {
+        RemoveLeftover(StagingName(folder, base));
+    }
     std::string temp;
     const int fd = CreateTemporary(folder.empty() ? std::string("./") : folder, base, temp);
     if (fd < 0) {
@@ -242,7 +298,8 @@ bool WriteAtomically(const std::string& path, const std::uint8_t* data, std::siz
             return true;
         }
     }
-    if (ok && ::fchmod(fd, exists ? (st.st_mode & 07777) : NewFileMode()) != 0) {
+    if (ok && ::fchmod(fd, exists ? (st.st_mode & 07777)
+                                  : static_cast<mode_t>(sysio::NewFileMode())) != 0) {
         error = Reason(errno);
         ok = false;
     }
@@ -251,19 +308,25 @@ bool WriteAtomically(const std::string& path, const std::uint8_t* data, std::siz
         ok = false;
     }
     if (ok && temp.empty()) {
-        // Straight to its name when nothing is there; else under a temporary one that is
-        // renamed over it at once.
+        // Straight to its name when nothing is there; else under the staging name, held
+        // locked, and renamed over it at once. While another run is replacing the same file,
+        // a name of this run's own.
         std::string name = target;
-        int err = EEXIST;
-        for (unsigned attempt = 0; err == EEXIST && attempt < 100; ++attempt) {
-            if (exists) {
+        int err = 0;
+        if (exists) {
+            name = StagingName(folder, base);
+            err = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? LinkUnnamed(fd, name) : errno;
+            if (err == EEXIST) {
+                RemoveLeftover(name);
+                err = LinkUnnamed(fd, name);
+            }
+            for (unsigned attempt = 0; err == EEXIST && attempt < 100; ++attempt) {
                 name = folder + "." + base + ".tmp" + std::to_string(::getpid()) + "-" +
                        std::to_string(attempt);
+                err = LinkUnnamed(fd, name);
             }
+        } else {
             err = LinkUnnamed(fd, name);
-            if (!exists) {
-                break;
-            }
         }
         if (err == EEXIST && !exists) {
             error = "another program created it meanwhile";
@@ -275,11 +338,13 @@ bool WriteAtomically(const std::string& path, const std::uint8_t* data, std::siz
             temp = name;
         }
     }
-    if (!file.Close() && ok) {
+    // Renamed while still open: the lock that tells a staging file from a leftover holds
+    // until it is in place.
+    if (ok && !temp.empty() && ::rename(temp.c_str(), target.c_str()) != 0) {
         error = Reason(errno);
         ok = false;
     }
-    if (ok && !temp.empty() && ::rename(temp.c_str(), target.c_str()) != 0) {
+    if (!file.Close() && ok) {
         error = Reason(errno);
         ok = false;
     }

@@ -15,7 +15,7 @@ std::string Reason(int err) {
 }
 
 // The file to replace: path itself, or the file a symbolic link at path names, so that the
-// link stays a link.
+// link stays a link; not one marked read-only.
 bool ResolveTarget(const std::string& path, std::string& target, bool& exists, sysio::Info& info,
                    std::string& error) {
     exists = false;
@@ -34,6 +34,11 @@ bool ResolveTarget(const std::string& path, std::string& target, bool& exists, s
     }
     if (info.kind != sysio::Kind::Regular) {
         error = info.kind == sysio::Kind::Directory ? "it is a folder" : "it is not a regular file";
+        return false;
+    }
+    // A file marked read-only is not replaced behind its back.
+    if (!info.writable) {
+        error = "it is read-only";
         return false;
     }
     exists = true;

@@ -76,8 +76,7 @@ bool RomImage::Load(const std::string& path) {
         return false;
     }
     const long long size = file.Size();
-    if (size < 0 ||
-        static_cast<unsigned long long>(size) > std::numeric_limits<std::uint32_t>::max()) {
+    if (size < 0 || static_cast<unsigned long long>(size) > kMaxRomLength) {
         return false;
     }
     const auto length = static_cast<std::uint32_t>(size);
@@ -108,7 +107,8 @@ SaveResult RomImage::SaveInPlace(bool exact) {
     if (!file.IsOpen()) {
         result.failure = SaveFailure::Open;
         result.reason = file.Error();
-    } else if (!WriteInPlace(file.File(), m_path, m_bytes.get(), m_length, exact, result.reason)) {
+    } else if (!WriteInPlace(file.File(), m_path, m_bytes.get(), m_length, exact, result.reason,
+                             &result.note)) {
         result.failure = SaveFailure::Write;
     }
     if (!file.Close() && result.Ok()) {
@@ -141,15 +141,4 @@ void RomImage::WriteWord(std::uint32_t address, std::uint16_t word) {
 void RomImage::WriteBytes(std::uint32_t offset, const std::uint8_t* bytes, std::size_t count) {
     assert(std::size_t{offset} + count <= m_length);
     std::copy(bytes, bytes + count, m_bytes.get() + offset);
-}
-
-bool RomImage::Assign(const std::uint8_t* bytes, std::uint32_t length) {
-    std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[length]);
-    if (copy == nullptr) {
-        return false;
-    }
-    std::copy(bytes, bytes + length, copy.get());
-    m_bytes = std::move(copy);
-    m_length = length;
-    return true;
 }

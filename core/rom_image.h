@@ -7,11 +7,17 @@
 #include <string>
 #include <utility>
 
+// The longest image this program holds: its lengths are 32-bit. A file, a patch's result or
+// a journal's size beyond it is no ROM image here.
+inline constexpr std::uint64_t kMaxRomLength = 0xFFFFFFFFu;
+
 enum class SaveFailure { None, Open, Write };
 
 struct SaveResult {
     SaveFailure failure = SaveFailure::None;
     std::string reason; // the system's text, e.g. "No space left on device"
+    // Said also of a save that worked: why it went without a journal (see WriteInPlace).
+    std::string note;
     bool Ok() const { return failure == SaveFailure::None; }
 };
 
@@ -65,10 +71,13 @@ public:
     void WriteWord(std::uint32_t address, std::uint16_t word);
     // Requires offset + count <= Length().
     void WriteBytes(std::uint32_t offset, const std::uint8_t* bytes, std::size_t count);
-    // Holds a copy of length bytes in place of the image's (a patch may change the
-    // length); the path and the loaded flag stay. False, with the image as it was, when
-    // there is no memory for the copy.
-    bool Assign(const std::uint8_t* bytes, std::uint32_t length);
+    // Exchanges the bytes held, and their length, with bytes of length (a patch may change
+    // the length, and its undo step keeps the other image); nothing is copied, and the path
+    // and the loaded flag stay.
+    void ExchangeBytes(std::unique_ptr<std::uint8_t[]>& bytes, std::uint32_t& length) noexcept {
+        m_bytes.swap(bytes);
+        std::swap(m_length, length);
+    }
 
     const std::uint8_t* Data() const { return m_bytes.get(); }
     std::uint32_t Length() const { return m_length; }

@@ -4,7 +4,10 @@
 //
 // The journal of NAME is ".NAME.tintara-journal" in NAME's folder (after symbolic links). It
 // holds which file it is for (device, inode, its size before and after), each range with its
-// new bytes, and a checksum over all of that.
+// new bytes and the bytes it held before, and a checksum over all of that. Only a journal that
+// is this user's own is ever read: a regular file with no other name, owned by this user and
+// writable by nobody else, looked at on the open file, which was opened without following a
+// link. Anything else at the name is left alone.
 #pragma once
 
 #include "core/sys_file.h"
@@ -14,15 +17,24 @@
 #include <functional>
 #include <string>
 
-enum class JournalRecovery { None, Completed, Discarded, Failed };
+enum class JournalRecovery { None, Completed, Discarded, Ignored, Failed };
 
-// Looks for the journal of romPath's interrupted save: a complete one for this very file is
-// replayed and removed (Completed), an incomplete or foreign one removed (Discarded). None when
-// there is no journal, when the file is locked by another editor (which may be saving it right
-// now) or cannot be opened for writing, and when the journal belongs to neither this user nor
-// the file's owner (it is left alone). Failed, with error set, when a good journal could not be
-// replayed; it is kept, so that a later open can finish the save.
-JournalRecovery RecoverInterruptedSave(const std::string& romPath, std::string* error = nullptr);
+// Looks for the journal of romPath's interrupted save and finishes the save from it
+// (Completed) when it is whole, written for this very file, and the file's bytes in its ranges
+// are each still what they held before or already what they were to become, its length
+// between the two: whatever point the save reached. Its sizes are checked against what a ROM
+// image can have before anything else is read, and it is read in pieces, never whole.
+//
+// A journal that is incomplete or damaged, was written for another file, or no longer matches
+// the file (restored from a backup, edited since) is removed and the file left as it is
+// (Discarded). Something at the journal's name that is not this user's own journal is neither
+// read nor removed, and blocks nothing (Ignored). For both, message says, in a sentence that
+// names the journal, what was found and done. None when there is no journal, when the file is
+// locked by another editor (which may be saving it right now) or cannot be opened for writing
+// (the journal waits for a time it can). Failed, with message the system's reason, when a
+// journal of this user's could not be read or replayed; it is kept, so that a later open can
+// finish the save.
+JournalRecovery RecoverInterruptedSave(const std::string& romPath, std::string* message = nullptr);
 
 // Where the journal of path lives.
 std::string SaveJournalPath(const std::string& path);
@@ -33,23 +45,27 @@ std::string SaveJournalPath(const std::string& path);
 // true it becomes exactly data, length included.
 //
 // Blocks are reserved (posix_fallocate where there is one) before anything is written, and the
-// journal is written and flushed before the first byte of the file changes; the file is then
-// written, flushed, and the journal removed. Where no journal can be made (the folder takes no new
-// file, or the disk has no room for it) the ranges are written directly, once their blocks are
-// reserved, so a full disk still takes a save that needs no new blocks. A write that fails puts
-// back the bytes already written. Either way, on failure the file holds what it held (or, if even
-// that failed, the journal stays and the next open finishes the save). reason is the system's text
-// for what failed.
+// journal is written and flushed before the first byte of the file changes; the file then grows
+// (if it does), the ranges are written and flushed, a file that gets shorter is cut last, and
+// the journal is removed. Where no journal can be made (the folder takes no new file, or the
+// disk has no room for it) the ranges are written directly, once their blocks are reserved, so
+// a full disk still takes a save that needs no new blocks; where the journal's name is taken by
+// something that is not this user's own journal, that is left alone, the save goes on without
+// a journal, and note (when given) says so, naming it. A write that fails puts back the bytes
+// already written, the length and a cut tail included. Either way, on failure the file holds
+// what it held (or, if even that failed, the journal stays and the next open finishes the
+// save). reason is the system's text for what failed.
 bool WriteInPlace(const sysio::File& fd, const std::string& path, const std::uint8_t* data,
-                  std::size_t size, bool exact, std::string& reason);
+                  std::size_t size, bool exact, std::string& reason, std::string* note = nullptr);
 
 // For tests: called at each step of WriteInPlace. A non-zero return fails the step with that
 // errno, as if the system had; a hook may also end the process to stand for a crash there.
 enum class SaveStep {
     JournalBegun,   // the journal's header is written, its ranges not yet
     JournalWritten, // the journal is complete and flushed; the file is not touched yet
+    FileGrown,      // a file that gets longer has its new length; no range is written yet
     RangeWritten,   // range number `index` of the file is written
-    FileFlushed,    // every range is written and flushed; the journal is still there
+    FileFlushed,    // every range is written and flushed, a shorter file cut; the journal stays
 };
 using SaveStepHook = std::function<int(SaveStep step, std::size_t index)>;
 void SetSaveStepHook(SaveStepHook hook);

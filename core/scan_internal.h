@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/colour_search.h"
+#include "core/simd_target.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,30 +16,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define TINTARA_HAVE_SSE2 1
-#endif
-
-// AVX2 is compiled per function and chosen at run time, so one binary runs everywhere.
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define TINTARA_HAVE_AVX2 1
-#define TINTARA_AVX2 __attribute__((target("avx2")))
-#endif
-
-#if defined(__GNUC__) || defined(__clang__)
-#define TINTARA_INLINE inline __attribute__((always_inline))
-// Inlines every call made by the function, so that a template body shared by the kernels is
-// compiled under each kernel's own instruction set.
-#define TINTARA_FLATTEN __attribute__((flatten))
-#define TINTARA_PREFETCH(p) __builtin_prefetch(p)
-#else
-#define TINTARA_INLINE inline
-#define TINTARA_FLATTEN
-#define TINTARA_PREFETCH(p) ((void)(p))
-#endif
-
 namespace scan_internal {
 
 // Positions handled per group: one bit each in a 64-bit mask.
@@ -48,7 +25,7 @@ constexpr std::size_t kBlock = 4096;
 // The scans do little work per byte, so the processor's own prefetching falls behind the
 // memory; asking this far ahead keeps enough lines in flight (measured in bench/).
 constexpr std::size_t kAheadAnywhere = 2048;
-constexpr std::size_t kAheadPalettes = 4096;
+constexpr std::size_t kAheadPalettes = 8192;
 
 // Only addresses inside the image are formed.
 TINTARA_INLINE void PrefetchAhead(const std::uint8_t* data, std::size_t at, std::size_t ahead,

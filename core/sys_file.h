@@ -21,7 +21,8 @@ bool IsOutOfSpace(int error);
 // Another opener holds the file to itself (kExclusive).
 bool IsInUse(int error);
 
-enum class Kind { Regular, Directory, Other };
+// Link only from Stat with followLinks false: a symbolic link itself.
+enum class Kind { Regular, Directory, Link, Other };
 
 struct Info {
     Kind kind = Kind::Other;

@@ -1,6 +1,8 @@
 // The file layer on POSIX systems: descriptors, stat, rename and fsync.
 #include "core/sys_file.h"
 
+#include "core/unique_fd.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -25,19 +27,10 @@ int Fd(std::intptr_t handle) {
     return static_cast<int>(handle);
 }
 
-// open() with close-on-exec and no controlling terminal, retried when a signal
-// interrupts it.
-int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 void FillInfo(const struct stat& st, Info& info) {
     info.kind = S_ISREG(st.st_mode)   ? Kind::Regular
                 : S_ISDIR(st.st_mode) ? Kind::Directory
+                : S_ISLNK(st.st_mode) ? Kind::Link
                                       : Kind::Other;
     info.size = st.st_size < 0 ? 0 : static_cast<std::uint64_t>(st.st_size);
     info.device = static_cast<std::uint64_t>(st.st_dev);
@@ -82,19 +75,7 @@ File Failed(File& file) {
     return File();
 }
 
-bool SyncRetrying(int fd) {
-    int rc;
-    do {
-        rc = ::fsync(fd);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0;
-}
-
 } // namespace
-
-int LastError() {
-    return errno;
-}
 
 std::string ErrorText(int error) {
     return std::error_code(error, std::generic_category()).message();
@@ -106,15 +87,6 @@ bool IsOutOfSpace(int error) {
 
 bool IsInUse(int error) {
     return error == EWOULDBLOCK || error == EAGAIN;
-}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_handle = other.m_handle;
-        other.m_handle = kNone;
-    }
-    return *this;
 }
 
 File File::Open(const std::string& path, unsigned flags) {

@@ -193,10 +193,6 @@ OVERLAPPED At(std::uint64_t offset) {
 
 } // namespace
 
-int LastError() {
-    return errno;
-}
-
 std::string ErrorText(int error) {
     // The texts of the GNU C library, so that messages read the same on every system.
     switch (error) {
@@ -271,15 +267,6 @@ bool IsOutOfSpace(int error) {
 
 bool IsInUse(int error) {
     return error == EBUSY;
-}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_handle = other.m_handle;
-        other.m_handle = kNone;
-    }
-    return *this;
 }
 
 File File::Open(const std::string& path, unsigned flags) {
@@ -424,7 +411,15 @@ bool Stat(const std::string& path, Info& info, bool followLinks) {
     if (handle == INVALID_HANDLE_VALUE) {
         return Fail();
     }
-    const bool ok = FillInfo(handle, info);
+    bool ok = FillInfo(handle, info);
+    if (ok && !followLinks) {
+        FILE_ATTRIBUTE_TAG_INFO tag{};
+        if (GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
+            (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+            tag.ReparseTag == IO_REPARSE_TAG_SYMLINK) {
+            info.kind = Kind::Link;
+        }
+    }
     const int error = errno;
     CloseHandle(handle);
     errno = error;

@@ -1,5 +1,7 @@
 #include "core/tile_format.h"
 
+#include "core/tile_decode.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -56,6 +58,12 @@ void Decode1bpp(const std::uint8_t* t, std::size_t count, std::uint8_t* out,
 
 void DecodeSnes2(const std::uint8_t* t, std::size_t count, std::uint8_t* out,
                  std::ptrdiff_t stride) {
+#ifdef TINTARA_HAVE_AVX2
+    if (CurrentTileKernel() == TileKernel::Avx2) {
+        tile_decode::Snes2Avx2(t, count, out, stride);
+        return;
+    }
+#endif
     for (std::size_t n = 0; n < count; ++n, t += 16, out += 8)
         for (int r = 0; r < 8; ++r)
             StoreRow(out + r * stride, kPlane[0][t[2 * r]] | kPlane[1][t[2 * r + 1]]);
@@ -63,6 +71,12 @@ void DecodeSnes2(const std::uint8_t* t, std::size_t count, std::uint8_t* out,
 
 void DecodeSnes4(const std::uint8_t* t, std::size_t count, std::uint8_t* out,
                  std::ptrdiff_t stride) {
+#ifdef TINTARA_HAVE_AVX2
+    if (CurrentTileKernel() == TileKernel::Avx2) {
+        tile_decode::Snes4Avx2(t, count, out, stride);
+        return;
+    }
+#endif
     for (std::size_t n = 0; n < count; ++n, t += 32, out += 8) {
         for (int r = 0; r < 8; r += 2) {
             // Planes 0 and 1 of two rows in one load, planes 2 and 3 byte by byte: that
@@ -81,6 +95,12 @@ void DecodeSnes4(const std::uint8_t* t, std::size_t count, std::uint8_t* out,
 
 void DecodeSnes8(const std::uint8_t* t, std::size_t count, std::uint8_t* out,
                  std::ptrdiff_t stride) {
+#ifdef TINTARA_HAVE_AVX2
+    if (CurrentTileKernel() == TileKernel::Avx2) {
+        tile_decode::Snes8Avx2(t, count, out, stride);
+        return;
+    }
+#endif
     for (std::size_t n = 0; n < count; ++n, t += 64, out += 8) {
         for (int r = 0; r < 8; ++r) {
             const std::uint8_t* p = t + 2 * r;
@@ -100,6 +120,12 @@ void DecodeLinear8(const std::uint8_t* t, std::size_t count, std::uint8_t* out,
 
 void DecodeGba4(const std::uint8_t* t, std::size_t count, std::uint8_t* out,
                 std::ptrdiff_t stride) {
+#ifdef TINTARA_HAVE_AVX2
+    if (CurrentTileKernel() == TileKernel::Avx2) {
+        tile_decode::Gba4Avx2(t, count, out, stride);
+        return;
+    }
+#endif
     for (std::size_t n = 0; n < count; ++n, t += 32, out += 8) {
         for (int r = 0; r < 8; ++r) {
             std::uint8_t* o = out + r * stride;
@@ -109,10 +135,17 @@ void DecodeGba4(const std::uint8_t* t, std::size_t count, std::uint8_t* out,
     }
 }
 
+// In the order the window lists them.
 constexpr TileFormat kFormats[] = {
-    {"1bpp", 1, 8, Decode1bpp},    {"snes2", 2, 16, DecodeSnes2},     {"snes4", 4, 32, DecodeSnes4},
-    {"snes8", 8, 64, DecodeSnes8}, {"linear8", 8, 64, DecodeLinear8}, {"gba4", 4, 32, DecodeGba4},
+    {"1bpp", 1, 8, Decode1bpp, "8 bytes"},
+    {"snes2", 2, 16, DecodeSnes2, "16 bytes; also the Game Boy's"},
+    {"snes4", 4, 32, DecodeSnes4, "32 bytes a tile, SNES 4 bits per pixel"},
+    {"snes8", 8, 64, DecodeSnes8, "64 bytes"},
+    {"linear8", 8, 64, DecodeLinear8, "64 bytes, a byte per pixel: Mode 7, GBA 8 bits per pixel"},
+    {"gba4", 4, 32, DecodeGba4, "32 bytes, the low nibble the left pixel"},
 };
+
+constexpr std::string_view kDefaultFormat = "snes4";
 
 } // namespace
 
@@ -128,7 +161,8 @@ const TileFormat* FindTileFormat(std::string_view name) {
 }
 
 const TileFormat& DefaultTileFormat() {
-    return kFormats[2];
+    static const TileFormat& format = *FindTileFormat(kDefaultFormat);
+    return format;
 }
 
 void DecodeTileSheet(const TileFormat& format, const std::uint8_t* tiles, std::size_t count,

@@ -1,6 +1,8 @@
 // 8x8 tile graphics as ROMs store them, decoded to colour indices, and the colours a palette
-// address gives those indices. One table of formats drives the graphics view's list and the
-// command line's --format, so that adding a format is one row.
+// address gives those indices. One table of formats (tile_format.cpp) is all the program
+// knows of them: the Graphics View's list, tintara-cli render's --format and its help, and
+// the tests read it, so that adding a format is its row and decoder there, and its layout in
+// the test's encoder.
 #pragma once
 
 #include "core/bgr555.h"
@@ -22,6 +24,7 @@ struct TileFormat {
     int bitsPerPixel;
     std::uint32_t bytesPerTile;
     TileDecoder decode;
+    const char* about; // for render --help: "N bytes", then what the layout is, if anything
 
     // Colours the indices can reach: 2, 4, 16 or 256.
     std::uint32_t Colours() const { return std::uint32_t{1} << bitsPerPixel; }
@@ -41,18 +44,6 @@ const TileFormat& DefaultTileFormat();
 // hold index 0. tiles must hold count * bytesPerTile bytes; columns > 0.
 void DecodeTileSheet(const TileFormat& format, const std::uint8_t* tiles, std::size_t count,
                      int columns, std::uint8_t* out, std::ptrdiff_t stride);
-
-// A component 0-31 shown as 0-255: (c << 3) | (c >> 2), so that 31 is full white.
-constexpr std::uint8_t ExpandComponent(std::uint8_t c) {
-    return static_cast<std::uint8_t>((c << 3) | (c >> 2));
-}
-
-// The word's colour as 0x00RRGGBB (the layout of QRgb without alpha and of a PNG's PLTE order).
-constexpr std::uint32_t Bgr555ToRgb888(Bgr555 w) {
-    return std::uint32_t{ExpandComponent(Bgr555Red(w))} << 16 |
-           std::uint32_t{ExpandComponent(Bgr555Green(w))} << 8 |
-           std::uint32_t{ExpandComponent(Bgr555Blue(w))};
-}
 
 // Colour index i of a tile is the word at palette + 2*i. Reads the words for colours indices
 // into words[0..colours) and returns how many lie wholly inside the image: the first ones up

@@ -1,5 +1,5 @@
-// An open file descriptor that is closed on every path out, and the retried open()
-// that makes one. Internal to core/.
+// An open file descriptor that is closed on every path out, and the retried open() and
+// fsync() of the POSIX file layer. Internal to core/.
 #pragma once
 
 #include <cerrno>
@@ -16,6 +16,15 @@ inline int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
         fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+// fsync() retried when a signal interrupts it.
+inline bool SyncRetrying(int fd) {
+    int rc;
+    do {
+        rc = ::fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
 }
 
 class CUniqueFd {

@@ -2,6 +2,7 @@
 
 #include "core/bookmarks/bookmark_place.h"
 #include "editor/bookmarks_change_command.h"
+#include "platform/core_path.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,7 +25,7 @@ const char kOtherCrc[] = "%1 was written for a ROM with CRC-32 %2%3; %4 has CRC-
                          "bookmarks are shown as they are: their addresses may not fit this ROM.";
 
 std::string Native(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return CorePath(path);
 }
 
 QString Shown(const QString& path) {
@@ -101,8 +102,7 @@ QString CBookmarksDocument::FallbackPath() const {
     }
     // Keyed by the full path in UTF-8, as the command line keys it.
     const QString rom = QFileInfo(m_rom.Path()).absoluteFilePath();
-    return QFile::decodeName(
-        QByteArray::fromStdString(FallbackBookmarksPath(Native(data), rom.toUtf8().toStdString())));
+    return PathFromCore(FallbackBookmarksPath(Native(data), rom.toUtf8().toStdString()));
 }
 
 void CBookmarksDocument::OnRomReplaced(CRomDocument::Replacement why) {
@@ -149,9 +149,7 @@ void CBookmarksDocument::Open() {
         // A file in the data folder is there because the ROM's folder could not take it.
         const QString fallback = FallbackPath();
         m_bFallback = !fallback.isEmpty() && QFileInfo(fallback).isFile();
-        m_path = m_bFallback ? fallback
-                             : QFile::decodeName(QByteArray::fromStdString(
-                                   BookmarksPathBeside(Native(m_rom.Path()))));
+        m_path = m_bFallback ? fallback : PathFromCore(BookmarksPathBeside(Native(m_rom.Path())));
         ReadFile();
         Watch();
         m_bOpening = false;

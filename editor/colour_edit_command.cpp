@@ -1,31 +1,26 @@
 #include "editor/colour_edit_command.h"
 
+#include "editor/rom_document.h"
+
+#include <algorithm>
 #include <utility>
 
-CColourEditCommand::CColourEditCommand(std::uint32_t address, Bytes before, Bytes after,
-                                       int mergeId, Apply apply)
-    : m_address(address), m_before(std::move(before)), m_after(std::move(after)),
-      m_nMergeId(mergeId), m_apply(std::move(apply)) {}
+CColourEditCommand::CColourEditCommand(CRomDocument& doc, std::uint32_t address, Bytes bytes,
+                                       int mergeId)
+    : m_doc(doc), m_address(address), m_bytes(std::move(bytes)), m_nMergeId(mergeId) {}
 
-void CColourEditCommand::undo() {
-    m_apply(m_address, m_before);
-}
-
-void CColourEditCommand::redo() {
-    if (!m_bRecorded) {
-        m_bRecorded = true;
-        return;
-    }
-    m_apply(m_address, m_after);
+void CColourEditCommand::Swap() {
+    m_doc.SwapStepBytes(m_address, m_bytes);
 }
 
 bool CColourEditCommand::mergeWith(const QUndoCommand* other) {
+    // Both steps are made: this one holds what the run found, the next one what this one
+    // wrote, which the run no longer needs.
     const auto* next = static_cast<const CColourEditCommand*>(other);
-    if (next->m_address != m_address || next->m_after.size() != m_after.size()) {
+    if (next->m_address != m_address || next->m_bytes.size() != m_bytes.size()) {
         return false;
     }
-    m_after = next->m_after;
     // A gesture that ends where it began changed nothing.
-    setObsolete(m_after == m_before);
+    setObsolete(std::equal(m_bytes.begin(), m_bytes.end(), m_doc.Data() + m_address));
     return true;
 }

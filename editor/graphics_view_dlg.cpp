@@ -19,18 +19,22 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace {
 
 constexpr int kDefaultColumns = 16;
+// The most of a bookmark's name the line under the tiles shows.
+constexpr qsizetype kShownName = 32;
 constexpr int kDefaultZoom = 2;
 
 // A word's offset may lie past 4 GiB when the palette starts just before.
@@ -42,6 +46,25 @@ QString WideOffsetText(std::uint64_t offset) {
 CGraphicsViewDlg::PathChooser& PngChooser() {
     static CGraphicsViewDlg::PathChooser chooser;
     return chooser;
+}
+
+// "snes4 (4 bpp)"; a name that says its depth already is not told it twice ("1bpp").
+QString FormatTitle(const TileFormat& format) {
+    const QString name = QString::fromLatin1(format.name);
+    return name.endsWith(QStringLiteral("bpp"))
+               ? name
+               : QStringLiteral("%1 (%2 bpp)").arg(name).arg(format.bitsPerPixel);
+}
+
+// "1 tile", "368 tiles"; "1 color", "16 colors".
+QString Count(qint64 n, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
+}
+
+// "colors 8-15", "color 15".
+QString ColourRange(std::uint32_t first, std::uint32_t last) {
+    return first == last ? QStringLiteral("color %1").arg(first)
+                         : QStringLiteral("colors %1-%2").arg(first).arg(last);
 }
 
 CHexField* MakeAddressField(QWidget* parent) {
@@ -75,10 +98,7 @@ CGraphicsViewDlg::CGraphicsViewDlg(QWidget* parent, const CRomDocument& doc, Hos
 
     m_format = new QComboBox(this);
     for (const TileFormat& format : TileFormats()) {
-        m_format->addItem(QStringLiteral("%1 (%2 bpp)")
-                              .arg(QString::fromLatin1(format.name))
-                              .arg(format.bitsPerPixel),
-                          QString::fromLatin1(format.name));
+        m_format->addItem(FormatTitle(format), QString::fromLatin1(format.name));
     }
     m_format->setCurrentIndex(m_format->findData(QString::fromLatin1(DefaultTileFormat().name)));
     auto* formatLabel = new QLabel(QStringLiteral("&Format:"), this);
@@ -121,21 +141,41 @@ CGraphicsViewDlg::CGraphicsViewDlg(QWidget* parent, const CRomDocument& doc, Hos
     fields->addWidget(m_zoom, 1, 5);
     fields->setColumnStretch(6, 1);
 
-    m_canvas = new CTileCanvas(this);
+    // The rows go across in a window of their own, scrolled across when wider than it; the
+    // scroll bar beside them walks the image a row at a time.
+    m_canvas = new CTileCanvas;
     m_canvas->setCursor(Qt::CrossCursor);
+    m_tiles = new QScrollArea(this);
+    m_tiles->setFrameShape(QFrame::NoFrame);
+    m_tiles->setFocusPolicy(Qt::NoFocus);
+    m_tiles->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_tiles->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_tiles->setWidgetResizable(true);
+    m_tiles->setWidget(m_canvas);
+    m_canvas->installEventFilter(this);
+    m_tiles->viewport()->installEventFilter(this);
     m_scroll = new QScrollBar(Qt::Vertical, this);
+    m_scroll->installEventFilter(this);
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(2);
-    tiles->addWidget(m_canvas);
+    tiles->addWidget(m_tiles, 1);
     tiles->addWidget(m_scroll);
-    tiles->addStretch(1);
+    tiles->addStretch(0);
 
+    // Two lines, so that the tiles keep their place whatever the line says: the pixel
+    // pointed at, and the palette's colors that are missing.
     m_status = new QLabel(this);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // A long bookmark name is cut rather than widening the window as the pointer moves.
-    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_status->setMinimumWidth(m_status->fontMetrics().horizontalAdvance(
-        QStringLiteral("tile 000000, pixel 0,0: color 255 = 000000, past the image end")));
+    m_status->setWordWrap(true);
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const QFontMetrics metrics = m_status->fontMetrics();
+    m_status->setMinimumWidth(
+        std::max(metrics.horizontalAdvance(QStringLiteral(
+                     "tile 000000, pixel 0,0: color 255 = 000000, past the image end")),
+                 metrics.horizontalAdvance(
+                     QStringLiteral("256 of the palette's 256 colors lie past the image end"))));
+    m_status->setMinimumHeight(2 * metrics.lineSpacing());
 
     m_save = new QPushButton(QStringLiteral("&Save as PNG..."), this);
     m_save->setAutoDefault(false);
@@ -151,6 +191,15 @@ CGraphicsViewDlg::CGraphicsViewDlg(QWidget* parent, const CRomDocument& doc, Hos
     layout->addLayout(tiles, 1);
     layout->addWidget(m_status);
     layout->addLayout(buttons);
+
+    // Tab goes the way the eye reads the fields: along the first row, then the second.
+    QWidget::setTabOrder(m_address, m_format);
+    QWidget::setTabOrder(m_format, m_columns);
+    QWidget::setTabOrder(m_columns, m_palette);
+    QWidget::setTabOrder(m_palette, m_fromEditor);
+    QWidget::setTabOrder(m_fromEditor, m_zoom);
+    QWidget::setTabOrder(m_zoom, m_save);
+    QWidget::setTabOrder(m_save, m_close);
 
     m_address->SetValue(0, 6);
     m_palette->SetValue(0, 6);
@@ -229,36 +278,31 @@ void CGraphicsViewDlg::ApplyFields() {
     const TileFormat* format = FindTileFormat(m_format->currentData().toString().toStdString());
     m_canvas->SetView(format != nullptr ? *format : DefaultTileFormat(), m_address->GetValue(),
                       m_columns->value(), m_palette->GetValue(), m_zoom->currentData().toInt());
-    FitWidth();
+    // The tiles' window is no wider than the rows, so that the scroll bar stays beside
+    // them; the dialog keeps its size, wider rows are scrolled across.
+    m_tiles->setMaximumWidth(m_canvas->sizeHint().width() + 2 * m_tiles->frameWidth());
     UpdateScrollBar();
     ShowStatus();
     m_bApplying = false;
 }
 
-void CGraphicsViewDlg::FitWidth() {
-    // More columns or a larger zoom widen the window to show whole rows, as far as the
-    // screen has room; the height stays the user's.
-    const int missing = m_canvas->sizeHint().width() - m_canvas->width();
-    if (!isVisible() || missing <= 0)
-        return;
-    const QScreen* shown = screen();
-    const int room = shown != nullptr
-                         ? shown->availableGeometry().right() + 1 - frameGeometry().x() -
-                               (frameGeometry().width() - width())
-                         : width() + missing;
-    resize(std::max(width(), std::min(width() + missing, room)), height());
+std::uint64_t CGraphicsViewDlg::WholeTiles(std::uint32_t from) const {
+    const std::uint32_t length = m_doc.HasBytes() ? m_doc.Length() : 0;
+    return from < length ? (length - from) / m_canvas->Format().bytesPerTile : 0;
 }
 
 void CGraphicsViewDlg::UpdateScrollBar() {
     // One step is one row of tiles; the row the graphics address starts keeps its place
-    // within a row's bytes, so that scrolling never shifts the tiles' alignment.
+    // within a row's bytes, so that scrolling never shifts the tiles' alignment. At the
+    // end, the image's last whole tile is in the bottom row.
     const std::uint32_t rowBytes = RowBytes();
     const std::uint32_t address = m_canvas->Address();
     const std::uint32_t phase = address % rowBytes;
-    const int last = m_doc.Length() > phase
-                         ? static_cast<int>(std::min<std::uint32_t>(
-                               (m_doc.Length() - phase - 1) / rowBytes, 0x7FFFFFFF))
-                         : 0;
+    const std::uint64_t columns = static_cast<std::uint64_t>(m_columns->value());
+    const std::uint64_t rowsHeld = (WholeTiles(phase) + columns - 1) / columns;
+    const std::uint64_t rows = static_cast<std::uint64_t>(m_canvas->Rows());
+    const int last = static_cast<int>(
+        std::min<std::uint64_t>(rowsHeld > rows ? rowsHeld - rows : 0, 0x7FFFFFFF));
     const QSignalBlocker block(m_scroll);
     m_scroll->setRange(
         0,
@@ -275,10 +319,32 @@ void CGraphicsViewDlg::OnScroll(int row) {
     m_address->SetValue(phase + static_cast<std::uint32_t>(row) * rowBytes, 6);
 }
 
-void CGraphicsViewDlg::StepAddress(std::int64_t delta) {
-    const std::int64_t last = m_doc.Length() > 0 ? std::int64_t{m_doc.Length()} - 1 : 0;
-    const std::int64_t to = std::clamp<std::int64_t>(m_address->GetValue() + delta, 0, last);
-    m_address->SetValue(static_cast<std::uint32_t>(to), 6);
+void CGraphicsViewDlg::StepTiles(std::int64_t tiles) {
+    const std::int64_t bytes = m_canvas->Format().bytesPerTile;
+    const std::int64_t address = m_address->GetValue();
+    const std::int64_t phase = address % bytes;
+    std::int64_t to = address + tiles * bytes;
+    if (tiles < 0) {
+        to = to < 0 ? phase : to;
+    } else {
+        // The last full screen: the image's last whole tile in the screen's last cell. An
+        // address past it (typed) is not taken back.
+        const std::int64_t whole =
+            static_cast<std::int64_t>(WholeTiles(static_cast<std::uint32_t>(phase)));
+        const std::int64_t lastTop =
+            phase + std::max<std::int64_t>(0, whole - m_canvas->TilesShown()) * bytes;
+        to = std::min(to, std::max(lastTop, address));
+    }
+    m_address->SetValue(static_cast<std::uint32_t>(std::min<std::int64_t>(to, 0xFFFFFFFF)), 6);
+}
+
+void CGraphicsViewDlg::WheelRows(int angle) {
+    // Turns of less than a notch (a fine wheel, a touchpad) add up to one.
+    m_nWheelAngle += angle;
+    const int rows = -m_nWheelAngle / 120;
+    m_nWheelAngle += rows * 120;
+    if (rows != 0 && m_scroll->isEnabled())
+        m_scroll->setValue(m_scroll->value() + rows);
 }
 
 void CGraphicsViewDlg::SetZoom(int zoom) {
@@ -299,7 +365,11 @@ void CGraphicsViewDlg::ShowStatus() {
                    .arg(WideOffsetText(m_hovered->word))
                    .arg(m_hovered->inside ? QString() : QStringLiteral(", past the image end"));
         if (m_hovered->inside && m_host.bookmarkName) {
-            if (const QString name = m_host.bookmarkName(m_hovered->word); !name.isEmpty())
+            // A long name is cut, so that the line keeps to its place under the tiles.
+            QString name = m_host.bookmarkName(m_hovered->word);
+            if (name.size() > kShownName)
+                name = name.left(kShownName) + QStringLiteral("...");
+            if (!name.isEmpty())
                 text += QStringLiteral(", ") + name;
         }
     }
@@ -308,7 +378,7 @@ void CGraphicsViewDlg::ShowStatus() {
         const QString cut = QStringLiteral("%1 of the palette's %2 colors lie past the image end")
                                 .arg(missing)
                                 .arg(m_canvas->Format().Colours());
-        text = text.isEmpty() ? cut : text + QStringLiteral("; ") + cut;
+        text = text.isEmpty() ? cut : text + QLatin1Char('\n') + cut;
     }
     m_status->setText(text);
 }
@@ -329,41 +399,98 @@ void CGraphicsViewDlg::OnClicked(const CTileCanvas::Hit& hit) {
 bool CGraphicsViewDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_address->Edit() && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        const std::int64_t tile = m_canvas->Format().bytesPerTile;
-        const std::int64_t screen = tile * m_canvas->TilesShown();
+        const std::int64_t screen = m_canvas->TilesShown();
         switch (key->key()) {
         case Qt::Key_Up:
-            StepAddress(-tile);
+            StepTiles(-1);
             return true;
         case Qt::Key_Down:
-            StepAddress(tile);
+            StepTiles(1);
             return true;
         case Qt::Key_PageUp:
-            StepAddress(-screen);
+            StepTiles(-screen);
             return true;
         case Qt::Key_PageDown:
-            StepAddress(screen);
+            StepTiles(screen);
             return true;
         default:
             break;
+        }
+    }
+    // The wheel over the tiles and over the scroll bar walks a row a notch; sideways it
+    // scrolls the rows across, and with Ctrl the tiles zoom.
+    if ((watched == m_canvas || watched == m_tiles->viewport() || watched == m_scroll) &&
+        event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint angle = wheel->angleDelta();
+        const bool zoom = watched != m_scroll && (wheel->modifiers() & Qt::ControlModifier);
+        if (!zoom && (watched == m_scroll || std::abs(angle.y()) >= std::abs(angle.x()))) {
+            WheelRows(angle.y());
+            return true;
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
 void CGraphicsViewDlg::wheelEvent(QWheelEvent* event) {
-    // The wheel over the tiles walks through the image as the scroll bar does.
+    // Elsewhere in the window the wheel walks through the image as over the tiles.
     if (m_scroll->isEnabled()) {
-        const int rows = -event->angleDelta().y() / 40;
-        if (rows != 0)
-            m_scroll->setValue(m_scroll->value() + rows);
+        WheelRows(event->angleDelta().y());
         event->accept();
         return;
     }
     QDialog::wheelEvent(event);
 }
 
+QString CGraphicsViewDlg::NothingToSave() const {
+    // The command line's render refuses the same, in the same words.
+    const QString file = m_doc.FileName();
+    const std::uint32_t length = m_bImage ? m_doc.Length() : 0;
+    const QString ofFile = QStringLiteral("the end of %1 (%2 bytes)").arg(file).arg(length);
+    const QString nothing = QStringLiteral("Nothing to save as PNG: ");
+    const auto pastTheEnd = [&](std::uint32_t offset) {
+        return nothing + QStringLiteral("offset %1 is past %2.").arg(OffsetText(offset), ofFile);
+    };
+    const TileFormat& format = m_canvas->Format();
+    if (m_canvas->Address() >= length) {
+        return pastTheEnd(m_canvas->Address());
+    }
+    if (m_canvas->TilesInside() == 0) {
+        return nothing + QStringLiteral("%1 of %2 bytes from %3 would run past %4.")
+                             .arg(Count(m_canvas->TilesShown(), "tile", "tiles"))
+                             .arg(format.bytesPerTile)
+                             .arg(OffsetText(m_canvas->Address()), ofFile);
+    }
+    if (m_canvas->Palette() >= length) {
+        return pastTheEnd(m_canvas->Palette());
+    }
+    const std::uint32_t inside =
+        format.Colours() - static_cast<std::uint32_t>(m_canvas->MissingColours());
+    const QString palette = QStringLiteral("the palette's %1 from %2 would run past %3")
+                                .arg(Count(format.Colours(), "color", "colors"))
+                                .arg(OffsetText(m_canvas->Palette()), ofFile);
+    if (inside == 0) {
+        return nothing + palette + QLatin1Char('.');
+    }
+    // A pixel in a missing colour has none to be saved in.
+    const QImage picture = m_canvas->IndexedPicture();
+    for (int y = 0; y < picture.height(); ++y) {
+        const uchar* row = picture.constScanLine(y);
+        for (int x = 0; x < picture.width(); ++x) {
+            if (row[x] >= inside) {
+                return QStringLiteral("Could not save as PNG: ") + palette +
+                       QStringLiteral(", and the tiles use some of the colors past that end.");
+            }
+        }
+    }
+    return QString();
+}
+
 bool CGraphicsViewDlg::SaveAsPng(const QString& path) {
+    if (const QString refusal = NothingToSave(); !refusal.isEmpty()) {
+        AfxMessageBox(refusal, win::kMB_OK, 0);
+        return false;
+    }
     const QString shown = QDir::toNativeSeparators(path);
     // A save file would be renamed over a pipe or a device node named by mistake.
     const QFileInfo target(path);
@@ -375,8 +502,10 @@ bool CGraphicsViewDlg::SaveAsPng(const QString& path) {
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         QImageWriter writer(&file, "png");
-        if (writer.write(m_canvas->IndexedPicture()) && file.commit())
+        if (writer.write(m_canvas->IndexedPicture()) && file.commit()) {
+            TellWhatIsLeftOut(QFileInfo(path).fileName());
             return true;
+        }
         if (file.error() == QFileDevice::NoError) {
             AfxMessageBox(QStringLiteral("Could not write %1: %2").arg(shown, writer.errorString()),
                           win::kMB_OK, 0);
@@ -389,9 +518,39 @@ bool CGraphicsViewDlg::SaveAsPng(const QString& path) {
     return false;
 }
 
+void CGraphicsViewDlg::TellWhatIsLeftOut(const QString& saved) {
+    const TileFormat& format = m_canvas->Format();
+    const QString end = QStringLiteral(" would run past the end of %1 (%2 bytes).")
+                            .arg(m_doc.FileName())
+                            .arg(m_doc.Length());
+    QStringList said;
+    if (const int tiles = m_canvas->TilesInside(); tiles < m_canvas->TilesShown()) {
+        said << QStringLiteral("%1 holds the %2 of the %3 shown that lie in the image: the others")
+                        .arg(saved)
+                        .arg(tiles)
+                        .arg(Count(m_canvas->TilesShown(), "tile", "tiles")) +
+                    end;
+    }
+    if (const int missing = m_canvas->MissingColours(); missing > 0) {
+        const std::uint32_t inside = format.Colours() - static_cast<std::uint32_t>(missing);
+        said << QStringLiteral("The PNG's palette holds %1 only: %2")
+                        .arg(ColourRange(0, inside - 1),
+                             ColourRange(inside, format.Colours() - 1)) +
+                    end;
+    }
+    if (!said.isEmpty()) {
+        AfxMessageBox(said.join(QLatin1Char('\n')), win::kMB_OK, 0);
+    }
+}
+
 void CGraphicsViewDlg::OnSavePng() {
     if (!m_bImage)
         return;
+    // Nothing to be saved: no file to ask for.
+    if (const QString refusal = NothingToSave(); !refusal.isEmpty()) {
+        AfxMessageBox(refusal, win::kMB_OK, 0);
+        return;
+    }
     const QString suggested = QStringLiteral("tiles-%1.png").arg(OffsetText(m_canvas->Address()));
     const PathChooser& chooser = PngChooser();
     QString path;

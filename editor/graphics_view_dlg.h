@@ -18,6 +18,7 @@ class CRomDocument;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QScrollBar;
 class QSpinBox;
 
@@ -38,7 +39,9 @@ public:
     // Shows the window beside its parent the first time, brings it to the front.
     void Present();
 
-    // Writes what is shown, at 1x, as an indexed PNG; false with the reason shown.
+    // Writes what is shown of the image, at 1x, as an indexed PNG, and says what of the
+    // view it leaves out; false with the reason shown (nothing of the image is shown, or
+    // the file cannot be written).
     bool SaveAsPng(const QString& path);
     void OnSavePng();
 
@@ -55,6 +58,8 @@ public:
     QComboBox* ZoomCombo() const { return m_zoom; }
     QPushButton* FromEditorButton() const { return m_fromEditor; }
     QScrollBar* ScrollBar() const { return m_scroll; }
+    // The tiles' window: it scrolls across when the rows are wider than it.
+    QScrollArea* TilesArea() const { return m_tiles; }
     QLabel* StatusLabel() const { return m_status; }
     QPushButton* SaveButton() const { return m_save; }
     QPushButton* CloseButton() const { return m_close; }
@@ -71,13 +76,21 @@ private:
     // The fields into the canvas, the scroll bar and the line under the tiles.
     void ApplyFields();
     void UpdateScrollBar();
-    void FitWidth();
     void ShowStatus();
+    // Why nothing of the image can be saved as shown, or empty.
+    QString NothingToSave() const;
+    // After a save: the tiles and colors of the view that the file leaves out, if any.
+    void TellWhatIsLeftOut(const QString& saved);
     void OnHovered(const std::optional<CTileCanvas::Hit>& hit);
     void OnClicked(const CTileCanvas::Hit& hit);
     void OnScroll(int row);
-    // Moves the graphics address by delta bytes, within the image.
-    void StepAddress(std::int64_t delta);
+    // Moves the graphics address by whole tiles, keeping its place within a tile: back to
+    // the image's start at most, on to the last full screen at most.
+    void StepTiles(std::int64_t tiles);
+    // Whole tiles from byte from on to the image's end.
+    std::uint64_t WholeTiles(std::uint32_t from) const;
+    // A wheel's turn: a notch (120) is a row of tiles.
+    void WheelRows(int angle);
     void SetZoom(int zoom);
     std::uint32_t RowBytes() const;
 
@@ -86,6 +99,7 @@ private:
     bool m_bImage = false; // the document holds bytes to show
     bool m_bPlaced = false;
     bool m_bApplying = false;
+    int m_nWheelAngle = 0; // of a notch not yet turned into a row
     std::optional<CTileCanvas::Hit> m_hovered;
 
     CHexField* m_address = nullptr;
@@ -95,6 +109,7 @@ private:
     CHexField* m_palette = nullptr;
     QPushButton* m_fromEditor = nullptr;
     CTileCanvas* m_canvas = nullptr;
+    QScrollArea* m_tiles = nullptr;
     QScrollBar* m_scroll = nullptr;
     QLabel* m_status = nullptr;
     QPushButton* m_save = nullptr;

@@ -441,6 +441,22 @@ void CMainDlg::EnableControls(win::BOOL bEnable) {
     UpdateCommands();
 }
 
+namespace {
+
+// The core's notes read as clauses: a box shows them as a sentence.
+QString AsSentence(const std::string& clause) {
+    QString text = QString::fromStdString(clause);
+    if (!text.isEmpty()) {
+        text[0] = text[0].toUpper();
+        if (!text.endsWith(QLatin1Char('.'))) {
+            text += QLatin1Char('.');
+        }
+    }
+    return text;
+}
+
+} // namespace
+
 void CMainDlg::LoadFile(QString path) {
     const QFileInfo file(path);
     m_lastOpenFolder = file.absolutePath();
@@ -448,10 +464,17 @@ void CMainDlg::LoadFile(QString path) {
     std::string error;
     switch (m_doc.Load(path, &recovery, &error)) {
     case CRomDocument::LoadResult::Loaded:
-        // The placeholder shows Qt's modified marker while there are unsaved edits.
-        setWindowTitle(QStringLiteral("Tintara - ") + file.fileName() + QStringLiteral("[*]"));
+        // The placeholder shows Qt's modified marker while there are unsaved edits; a "[*]"
+        // of the file's own name is doubled, which Qt shows as it is.
+        setWindowTitle(
+            QStringLiteral("Tintara - ") +
+            QString(file.fileName()).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) +
+            QStringLiteral("[*]"));
+        m_shownSaveNote.clear();
         if (recovery == JournalRecovery::Completed) {
             AfxMessageBox(QString::fromLatin1(kSaveCompleted).arg(file.fileName()), win::kMB_OK, 0);
+        } else if (recovery == JournalRecovery::Discarded || recovery == JournalRecovery::Ignored) {
+            AfxMessageBox(AsSentence(error), win::kMB_OK, 0);
         }
         ShowBookmarkNotices();
         return;
@@ -490,6 +513,7 @@ void CMainDlg::OnFileOpen() {
         return;
     }
     const FileChooser& chooser = FileChooserHook();
+    // No filter, as on every system: every file is listed, whatever its name.
     const QString path =
         chooser ? chooser(this) : QFileDialog::getOpenFileName(this, QString(), OpenFolder());
     if (!path.isEmpty()) {
@@ -535,6 +559,12 @@ bool CMainDlg::SaveImage() {
                       win::kMB_OK, 0);
         EnableControls(false);
         return false;
+    }
+    // A save that had to go without its journal says why, once for each file opened, so
+    // that something planted at the journal's name does not nag at every save.
+    if (!result.note.empty() && result.note != m_shownSaveNote) {
+        m_shownSaveNote = result.note;
+        AfxMessageBox(AsSentence(result.note), win::kMB_OK, 0);
     }
     m_bookmarks.RomSaved();
     return true;

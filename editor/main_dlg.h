@@ -11,6 +11,7 @@
 #include "core/bgr555.h"
 #include "core/colour_search.h"
 #include "editor/bookmarks_document.h"
+#include "editor/main_menu.h"
 #include "editor/rom_document.h"
 #include "platform/cmd_ui.h"
 #include "platform/menu_kit.h"
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 class CBookmarksDlg;
@@ -160,17 +162,15 @@ private:
     // file; true when the caller may go on.
     bool MayDropImage(bool bOpening);
 
-    // Commands: one action each, from the menu table, enabled by one rule each
-    // (CanRun), kept current as the image and its history change.
+    // Commands: one action each, from the menu table, enabled by the rule in its row
+    // (CanRun), kept current as the image and its history change. The popup update asks
+    // the same rule for the commands without an update handler of their own.
     void ConnectCommands();
     bool CanRun(win::UINT id) const;
     void UpdateCommands();
     bool IsCommandKey(const QKeyEvent* event) const;
     void OnInitMenuPopup(QMenu* pPopupMenu, win::UINT nIndex, win::BOOL bSysMenu);
     void OnUpdateFileSave(CCmdUI* pCmdUI);
-    void OnUpdateEditUndo(CCmdUI* pCmdUI);
-    void OnUpdateEditRedo(CCmdUI* pCmdUI);
-    void OnUpdateEditData(CCmdUI* pCmdUI);
     void OnUpdateViewSearch(CCmdUI* pCmdUI);
     // The tip of a toolbar button (0 for a separator). False leaves the request
     // unhandled: there is no string for the id, and no tip shows.
@@ -315,11 +315,18 @@ private:
     // The hits behind the results list; rows are formatted only when shown.
     CHitListModel m_resultsModel;
 
-    std::map<win::UINT, QAction*> m_commands;
+    // Each menu command's action and the rule of its row.
+    struct CommandAction {
+        QAction* action;
+        CommandRule enabled;
+    };
+    std::map<win::UINT, CommandAction> m_commands;
     int m_nEditSource = 0; // the control an ApplyComponents call comes from
     // The address the user chose; the field shows it cut to the image's last word.
     std::uint32_t m_wantedAddress = 0;
     QString m_lastOpenFolder;
+    // The last note of a save that went without its journal, shown once.
+    std::string m_shownSaveNote;
     bool m_bOwnWrite = false; // the image changes through this dialog's own handlers
     bool m_bAskingAboutDisk = false;
     QMenuBar* m_pMenuBar = nullptr;

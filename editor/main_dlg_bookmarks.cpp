@@ -9,6 +9,7 @@
 #include "editor/bookmarks_dlg.h"
 #include "editor/bookmarks_io.h"
 #include "editor/graphics_view_dlg.h"
+#include "platform/core_path.h"
 #include "platform/message_box.h"
 #include "platform/question_box.h"
 
@@ -23,6 +24,8 @@ namespace {
 const char kCannotRead[] = "Could not read %1: %2.";
 const char kCannotWrite[] = "Could not write %1: %2.";
 const char kNoBookmarks[] = "%1 holds no bookmarks.";
+const char kNothingToExport[] = "There are no bookmarks to export: Add Bookmark (Ctrl+D) names "
+                                "the colors at the editor's address.";
 const char kClash[] = "%1 is bookmarked as \"%2\" (%3).\n%4 bookmarks it as \"%5\" (%6).\n\n"
                       "Take the bookmark from %4?";
 const char kWriteBesidePatch[] = "Also write the bookmarks beside the patch, as %1?";
@@ -45,8 +48,7 @@ bool SameFile(const QString& a, const QString& b) {
 }
 
 QString BesidePath(const QString& path) {
-    return QFile::decodeName(
-        QByteArray::fromStdString(BookmarksPathBeside(QFile::encodeName(path).toStdString())));
+    return PathFromCore(BookmarksPathBeside(CorePath(path)));
 }
 
 QString NameText(const Bookmark& b) {
@@ -258,7 +260,11 @@ void CMainDlg::OnPaletteImportBookmarks() {
 }
 
 void CMainDlg::OnPaletteExportBookmarks() {
-    if (!EditCommandsEnabled() || m_bookmarks.Set().Empty()) {
+    if (!EditCommandsEnabled()) {
+        return;
+    }
+    if (m_bookmarks.Set().Empty()) {
+        AfxMessageBox(QString::fromLatin1(kNothingToExport), win::kMB_OK, 0);
         return;
     }
     const QFileInfo rom(m_doc.Path());

@@ -176,18 +176,6 @@ void CMainDlg::OnEditPasteColours() {
     SayImageEnds(kPasteCut, colours.size(), all);
 }
 
-void CMainDlg::OnUpdateEditUndo(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(CanRun(ID_EDIT_UNDO));
-}
-
-void CMainDlg::OnUpdateEditRedo(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(CanRun(ID_EDIT_REDO));
-}
-
-void CMainDlg::OnUpdateEditData(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(CanRun(pCmdUI->m_nID));
-}
-
 bool CMainDlg::MayDropImage(bool bOpening) {
     if (!IsModified()) {
         return true;

@@ -32,24 +32,6 @@ win::UINT MenuItemID(const QAction* item) {
 const CMainDlg::UpdateEntry CMainDlg::kUpdateMap[] = {
     {ID_VIEW_SEARCH, &CMainDlg::OnUpdateViewSearch},
     {ID_FILE_SAVE, &CMainDlg::OnUpdateFileSave},
-    {ID_EDIT_UNDO, &CMainDlg::OnUpdateEditUndo},
-    {ID_EDIT_REDO, &CMainDlg::OnUpdateEditRedo},
-    {ID_EDIT_COPY_COLOUR, &CMainDlg::OnUpdateEditData},
-    {ID_EDIT_COPY_16, &CMainDlg::OnUpdateEditData},
-    {ID_EDIT_PASTE_COLOURS, &CMainDlg::OnUpdateEditData},
-    {ID_EDIT_GOTO_SNES, &CMainDlg::OnUpdateEditData},
-    {ID_EDIT_APPLY_PATCH, &CMainDlg::OnUpdateEditData},
-    {ID_EDIT_CREATE_PATCH, &CMainDlg::OnUpdateEditData},
-    {ID_PALETTE_FIND, &CMainDlg::OnUpdateEditData},
-    {ID_PALETTE_GRAPHICS, &CMainDlg::OnUpdateEditData},
-    {ID_PALETTE_IMPORT, &CMainDlg::OnUpdateEditData},
-    {ID_PALETTE_EXPORT, &CMainDlg::OnUpdateEditData},
-    {ID_PALETTE_ADJUST, &CMainDlg::OnUpdateEditData},
-    {ID_PALETTE_GRADIENT, &CMainDlg::OnUpdateEditData},
-    {ID_PALETTE_ADD_BOOKMARK, &CMainDlg::OnUpdateEditData},
-    {ID_PALETTE_BOOKMARKS, &CMainDlg::OnUpdateEditData},
-    {ID_PALETTE_IMPORT_BOOKMARKS, &CMainDlg::OnUpdateEditData},
-    {ID_PALETTE_EXPORT_BOOKMARKS, &CMainDlg::OnUpdateEditData},
 };
 
 bool CMainDlg::RunUpdateHandler(win::UINT id, CCmdUI* pCmdUI) {
@@ -58,6 +40,12 @@ bool CMainDlg::RunUpdateHandler(win::UINT id, CCmdUI* pCmdUI) {
             (this->*entry.handler)(pCmdUI);
             return true;
         }
+    }
+    // A command with a rule in its row and no handler here answers from the rule.
+    const auto command = m_commands.find(id);
+    if (command != m_commands.end() && command->second.enabled != nullptr) {
+        pCmdUI->Enable(command->second.enabled(m_doc));
+        return true;
     }
     return false;
 }
@@ -160,12 +148,14 @@ void CMainDlg::ConnectCommands() {
         if (id == 0 || action->menu() != nullptr) {
             continue;
         }
-        m_commands[id] = action;
+        CommandAction& command = m_commands[id];
+        command.action = action;
         QList<QKeySequence> keys;
         for (const MenuRow& row : rows) {
             if (row.id != id || row.text == nullptr) {
                 continue;
             }
+            command.enabled = row.enabled;
             const QString text = QString::fromUtf8(row.text);
             const qsizetype tab = text.indexOf(u'\t');
             if (tab >= 0) {
@@ -182,47 +172,23 @@ void CMainDlg::ConnectCommands() {
 }
 
 bool CMainDlg::CanRun(win::UINT id) const {
-    switch (id) {
-    case ID_FILE_SAVE:
-        // Offered while there are bytes to write, also after a failed save.
-        return m_doc.HasBytes();
-    case ID_EDIT_UNDO:
-        return EditCommandsEnabled() && m_doc.CanUndo();
-    case ID_EDIT_REDO:
-        return EditCommandsEnabled() && m_doc.CanRedo();
-    case ID_EDIT_COPY_COLOUR:
-    case ID_EDIT_COPY_16:
-    case ID_EDIT_PASTE_COLOURS:
-    case ID_EDIT_GOTO_SNES:
-    case ID_EDIT_APPLY_PATCH:
-    case ID_EDIT_CREATE_PATCH:
-    case ID_PALETTE_FIND:
-    case ID_PALETTE_GRAPHICS:
-    case ID_PALETTE_IMPORT:
-    case ID_PALETTE_EXPORT:
-    case ID_PALETTE_ADJUST:
-    case ID_PALETTE_GRADIENT:
-    case ID_PALETTE_ADD_BOOKMARK:
-    case ID_PALETTE_BOOKMARKS:
-    case ID_PALETTE_IMPORT_BOOKMARKS:
-        return EditCommandsEnabled();
-    case ID_PALETTE_EXPORT_BOOKMARKS:
-        return EditCommandsEnabled() && !m_bookmarks.Set().Empty();
-    default:
+    const auto command = m_commands.find(id);
+    if (command == m_commands.end() || command->second.enabled == nullptr) {
         return HasCommandHandler(id);
     }
+    return command->second.enabled(m_doc);
 }
 
 void CMainDlg::UpdateCommands() {
-    for (const auto& [id, action] : m_commands) {
-        action->setEnabled(CanRun(id));
+    for (const auto& [id, command] : m_commands) {
+        command.action->setEnabled(CanRun(id));
     }
 }
 
 bool CMainDlg::IsCommandKey(const QKeyEvent* event) const {
     const QKeySequence pressed(event->keyCombination());
-    for (const auto& [id, action] : m_commands) {
-        if (action->shortcuts().contains(pressed)) {
+    for (const auto& [id, command] : m_commands) {
+        if (command.action->shortcuts().contains(pressed)) {
             return true;
         }
     }

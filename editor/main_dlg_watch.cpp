@@ -37,8 +37,8 @@ void CMainDlg::CheckDiskFile() {
         CQuestion question;
         question.text = QString::fromLatin1(kChangedOnDisk).arg(m_doc.FileName());
         question.buttons = QMessageBox::Yes | QMessageBox::No;
-        question.labels = {{QMessageBox::Yes, QStringLiteral("Reload")},
-                           {QMessageBox::No, QStringLiteral("Keep My Version")}};
+        question.labels = {{QMessageBox::Yes, QStringLiteral("&Reload")},
+                           {QMessageBox::No, QStringLiteral("&Keep My Version")}};
         // Keeping loses nothing, so it is what Enter and Esc do.
         question.defaultButton = QMessageBox::No;
         question.escapeButton = QMessageBox::No;

@@ -1,6 +1,7 @@
 #include "editor/main_menu.h"
 
 #include "editor/resource.h"
+#include "editor/rom_document.h"
 #include "platform/cmd_ui.h"
 
 #include <QAction>
@@ -9,40 +10,58 @@
 
 namespace {
 
+// Save is offered while there are bytes to write, also after a failed save.
+bool HasBytes(const CRomDocument& doc) {
+    return doc.HasBytes();
+}
+
+// The commands that read or change the image want it open for editing.
+bool Editable(const CRomDocument& doc) {
+    return doc.IsLoaded();
+}
+
+bool CanUndo(const CRomDocument& doc) {
+    return doc.IsLoaded() && doc.CanUndo();
+}
+
+bool CanRedo(const CRomDocument& doc) {
+    return doc.IsLoaded() && doc.CanRedo();
+}
+
 constexpr MenuRow kMenu[] = {
     {true, "&File", 0},
     {false, "&Open...\tCtrl+O", ID_FILE_OPEN},
-    {false, "&Save\tCtrl+S", ID_FILE_SAVE},
+    {false, "&Save\tCtrl+S", ID_FILE_SAVE, HasBytes},
     {false, nullptr, 0},
     {false, "E&xit", ID_FILE_EXIT},
     {true, "&Edit", 0},
-    {false, "&Undo\tCtrl+Z", ID_EDIT_UNDO},
-    {false, "&Redo\tCtrl+Y", ID_EDIT_REDO, "Ctrl+Shift+Z"},
+    {false, "&Undo\tCtrl+Z", ID_EDIT_UNDO, CanUndo},
+    {false, "&Redo\tCtrl+Y", ID_EDIT_REDO, CanRedo, "Ctrl+Shift+Z"},
     {false, nullptr, 0},
-    {false, "&Copy Color\tCtrl+Shift+C", ID_EDIT_COPY_COLOUR},
-    {false, "Copy &16 Colors", ID_EDIT_COPY_16},
-    {false, "&Paste Colors\tCtrl+Shift+V", ID_EDIT_PASTE_COLOURS},
+    {false, "&Copy Color\tCtrl+Shift+C", ID_EDIT_COPY_COLOUR, Editable},
+    {false, "Copy &16 Colors", ID_EDIT_COPY_16, Editable},
+    {false, "&Paste Colors\tCtrl+Shift+V", ID_EDIT_PASTE_COLOURS, Editable},
     {false, nullptr, 0},
-    {false, "&Go to SNES Address...\tCtrl+G", ID_EDIT_GOTO_SNES},
+    {false, "&Go to SNES Address...\tCtrl+G", ID_EDIT_GOTO_SNES, Editable},
     {false, nullptr, 0},
-    {false, "&Apply Patch...", ID_EDIT_APPLY_PATCH},
-    {false, "Create Pa&tch...", ID_EDIT_CREATE_PATCH},
+    {false, "&Apply Patch...", ID_EDIT_APPLY_PATCH, Editable},
+    {false, "Create Pa&tch...", ID_EDIT_CREATE_PATCH, Editable},
     {true, "&View", 0},
     {false, "&Search Options", ID_VIEW_SEARCH},
     {true, "&Palette", 0},
-    {false, "&Find Palette...\tCtrl+F", ID_PALETTE_FIND},
-    {false, "Graphics &View...\tCtrl+T", ID_PALETTE_GRAPHICS},
+    {false, "&Find Palette...\tCtrl+F", ID_PALETTE_FIND, Editable},
+    {false, "Graphics &View...\tCtrl+T", ID_PALETTE_GRAPHICS, Editable},
     {false, nullptr, 0},
-    {false, "&Import Palette...", ID_PALETTE_IMPORT},
-    {false, "&Export Palette...", ID_PALETTE_EXPORT},
+    {false, "&Import Palette...", ID_PALETTE_IMPORT, Editable},
+    {false, "&Export Palette...", ID_PALETTE_EXPORT, Editable},
     {false, nullptr, 0},
-    {false, "&Adjust Colors...", ID_PALETTE_ADJUST},
-    {false, "&Gradient...", ID_PALETTE_GRADIENT},
+    {false, "&Adjust Colors...", ID_PALETTE_ADJUST, Editable},
+    {false, "&Gradient...", ID_PALETTE_GRADIENT, Editable},
     {false, nullptr, 0},
-    {false, "Add &Bookmark...\tCtrl+D", ID_PALETTE_ADD_BOOKMARK},
-    {false, "Boo&kmarks...", ID_PALETTE_BOOKMARKS},
-    {false, "Imp&ort Bookmarks...", ID_PALETTE_IMPORT_BOOKMARKS},
-    {false, "Expo&rt Bookmarks...", ID_PALETTE_EXPORT_BOOKMARKS},
+    {false, "Add &Bookmark...\tCtrl+D", ID_PALETTE_ADD_BOOKMARK, Editable},
+    {false, "Boo&kmarks...", ID_PALETTE_BOOKMARKS, Editable},
+    {false, "Imp&ort Bookmarks...", ID_PALETTE_IMPORT_BOOKMARKS, Editable},
+    {false, "Expo&rt Bookmarks...", ID_PALETTE_EXPORT_BOOKMARKS, Editable},
     {true, "&Help", 0},
     {false, "&About Tintara...", ID_HELP_ABOUT},
 };

@@ -1,12 +1,14 @@
 #include "editor/recolour_dlg.h"
 
-#include "editor/colour_run_view.h"
+#include "controls/colour_run_view.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -46,18 +48,68 @@ CRecolourDlg::CRecolourDlg(QWidget* parent, const QString& title, std::uint32_t 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    // 256 colours are 16 rows of swatches: more than a small screen holds with the rest.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_scroll->setWidget(m_view);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(m_form);
     layout->addWidget(viewLabel);
-    layout->addWidget(m_view, 0, Qt::AlignHCenter);
+    layout->addWidget(m_scroll, 0, Qt::AlignHCenter);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_count, &QSpinBox::valueChanged, this, [this] { Refresh(); });
 }
 
+QSize CRecolourDlg::FrameMargins() const {
+    if (isVisible()) {
+        return frameGeometry().size() - size();
+    }
+    const QWidget* editor = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    return editor != nullptr ? editor->frameGeometry().size() - editor->size() : QSize();
+}
+
+void CRecolourDlg::FitToScreen() {
+    const QSize grid = m_view->sizeHint();
+    m_view->resize(grid);
+    const QScreen* shown =
+        isVisible() || parentWidget() == nullptr ? screen() : parentWidget()->screen();
+    int height = grid.height();
+    if (shown != nullptr) {
+        const QRect room = shown->availableGeometry();
+        // The box's height less the swatches' window: what the settings and buttons take.
+        const int others = layout()->totalSizeHint().height() - m_scroll->sizeHint().height();
+        const int rowHeight =
+            m_view->SwatchRect(CColourRunView::kColumns).top() - m_view->SwatchRect(0).top();
+        const int most = room.height() - FrameMargins().height() - others;
+        height = std::min(height, std::max(most, std::min(grid.height(), rowHeight)));
+    }
+    const bool scrolls = height < grid.height();
+    m_scroll->setFixedSize(
+        grid.width() + (scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0), height);
+    if (!isVisible() || shown == nullptr) {
+        return;
+    }
+    // The box resizes itself to its layout; grown downwards, it may now reach past the
+    // screen's foot.
+    layout()->activate();
+    const QRect room = shown->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int x = std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width()));
+    const int y = std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - frame.height()));
+    if (x != frame.left() || y != frame.top()) {
+        move(pos() + QPoint(x - frame.left(), y - frame.top()));
+    }
+}
+
 void CRecolourDlg::PlaceBeside(const QWidget* editor) {
     constexpr int kGap = 8;
+    FitToScreen();
     adjustSize();
     const QRect frame = editor->frameGeometry();
     const QScreen* screen = editor->screen();
@@ -109,6 +161,10 @@ void CRecolourDlg::Refresh() {
                      .arg(Hex6(m_length - 1));
     }
     m_range->setText(range);
+    const bool resized = m_view->Before().size() != static_cast<std::size_t>(n);
     m_view->SetColours(std::vector<Bgr555>(m_original.begin(), m_original.begin() + n), Result());
+    if (resized) {
+        FitToScreen();
+    }
     emit ResultChanged();
 }

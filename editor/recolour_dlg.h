@@ -15,6 +15,7 @@ class CColourRunView;
 class QFormLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 
 class CRecolourDlg : public QDialog {
@@ -41,6 +42,8 @@ public:
     QSpinBox* CountSpin() const { return m_count; }
     QLabel* RangeLabel() const { return m_range; }
     CColourRunView* RunView() const { return m_view; }
+    // The swatches' window: it scrolls when the screen has no room for all of them.
+    QScrollArea* RunScroll() const { return m_scroll; }
     QPushButton* OkButton() const { return m_ok; }
 
 signals:
@@ -62,6 +65,12 @@ protected:
     virtual void Recolour(std::span<Bgr555> run) const = 0;
 
 private:
+    // The swatches as tall as the screen leaves room for, the rest scrolled; a shown box
+    // that grew past the screen's edge moved back onto it.
+    void FitToScreen();
+    // What the window manager adds around the box (the editor's stands in before it shows).
+    QSize FrameMargins() const;
+
     std::uint32_t m_address;
     std::uint32_t m_length;
     std::vector<Bgr555> m_original;
@@ -69,5 +78,6 @@ private:
     QLabel* m_range = nullptr;
     QFormLayout* m_form = nullptr;
     CColourRunView* m_view = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QPushButton* m_ok = nullptr;
 };

@@ -1,44 +1,19 @@
 #include "editor/rom_document.h"
 
 #include "editor/colour_edit_command.h"
+#include "editor/replace_image_command.h"
+#include "platform/core_path.h"
 
-#include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QUndoCommand>
 
 #include <algorithm>
 #include <climits>
-#include <functional>
+#include <new>
 #include <utility>
 
 namespace {
-
-// One undo step that holds the whole image before and after (a patch).
-class CReplaceImageCommand : public QUndoCommand {
-public:
-    using Bytes = std::vector<std::uint8_t>;
-    using Apply = std::function<void(const Bytes& bytes)>;
-
-    // The replacement has been made already: the first redo() only records it.
-    CReplaceImageCommand(const QString& text, Bytes before, Bytes after, Apply apply)
-        : QUndoCommand(text), m_before(std::move(before)), m_after(std::move(after)),
-          m_apply(std::move(apply)) {}
-
-    void undo() override { m_apply(m_before); }
-    void redo() override {
-        if (!m_bRecorded) {
-            m_bRecorded = true;
-            return;
-        }
-        m_apply(m_after);
-    }
-
-private:
-    Bytes m_before;
-    Bytes m_after;
-    Apply m_apply;
-    bool m_bRecorded = false;
-};
 
 // Where now differs from before, as [first, end); empty (first == end) where nothing does.
 std::pair<std::size_t, std::size_t> ChangedSpan(const std::vector<std::uint8_t>& before,
@@ -86,7 +61,7 @@ std::vector<Bgr555> CRomDocument::ReadWords(std::uint32_t address, std::size_t w
 }
 
 QString CRomDocument::Path() const {
-    return QFile::decodeName(QByteArray::fromStdString(m_image.Path()));
+    return PathFromCore(m_image.Path());
 }
 
 QString CRomDocument::FileName() const {
@@ -95,11 +70,17 @@ QString CRomDocument::FileName() const {
 
 CRomDocument::LoadResult CRomDocument::Load(const QString& path, JournalRecovery* recovery,
                                             std::string* error) {
-    const std::string native = QFile::encodeName(path).toStdString();
+    const std::string native = CorePath(path);
     std::string why;
     const JournalRecovery found = RecoverInterruptedSave(native, &why);
     if (recovery != nullptr) {
         *recovery = found;
+    }
+    // A journal removed or left alone is told, with what was found, as a failure is.
+    if (found == JournalRecovery::Discarded || found == JournalRecovery::Ignored) {
+        if (error != nullptr) {
+            *error = why;
+        }
     }
     if (found == JournalRecovery::Failed) {
         if (error != nullptr) {
@@ -235,17 +216,12 @@ bool CRomDocument::WriteBytes(std::uint32_t offset, const Bytes& bytes, const QS
     if (!m_image.HasBytes() || std::size_t{offset} + bytes.size() > m_image.Length()) {
         return false;
     }
-    const std::uint8_t* data = m_image.Data() + offset;
-    Bytes before(data, data + bytes.size());
-    if (before == bytes) {
+    if (std::equal(bytes.begin(), bytes.end(), m_image.Data() + offset)) {
         return false;
     }
-    Put(offset, bytes);
-    auto* step = new CColourEditCommand(
-        offset, std::move(before), bytes, MergeIdFor(runKey, offset),
-        [this](std::uint32_t at, const Bytes& stepBytes) { ApplyStep(at, stepBytes); });
+    auto* step = new CColourEditCommand(*this, offset, bytes, MergeIdFor(runKey, offset));
     step->setText(undoText);
-    m_undoStack.push(step);
+    PushStep(step, StepSwap::Edit);
     return true;
 }
 
@@ -260,12 +236,34 @@ bool CRomDocument::WriteWords(std::uint32_t address, const std::vector<Bgr555>& 
     return WriteBytes(address, bytes, undoText, runKey);
 }
 
-void CRomDocument::ApplyStep(std::uint32_t offset, const Bytes& bytes) {
+void CRomDocument::PushStep(QUndoCommand* step, StepSwap swap) {
+    const QScopedValueRollback<StepSwap> first(m_stepSwap, swap);
+    m_undoStack.push(step);
+}
+
+void CRomDocument::SwapStepBytes(std::uint32_t offset, Bytes& bytes) {
+    if (m_stepSwap == StepSwap::Shown) {
+        // The preview made the edit; the step keeps what was there before it.
+        return;
+    }
+    const std::uint8_t* at = m_image.Data() + offset;
+    Bytes held(at, at + bytes.size());
+    if (m_stepSwap == StepSwap::Edit) {
+        Put(offset, bytes);
+    } else {
+        EndEditRun();
+        m_bApplyingStep = true;
+        Put(offset, bytes);
+        m_bApplyingStep = false;
+        emit StepApplied(offset, static_cast<std::uint32_t>(bytes.size()));
+    }
+    bytes.swap(held);
+}
+
+void CRomDocument::SwapStepImage(std::unique_ptr<std::uint8_t[]>& bytes, std::uint32_t& length) {
     EndEditRun();
-    m_bApplyingStep = true;
-    Put(offset, bytes);
-    m_bApplyingStep = false;
-    emit StepApplied(offset, static_cast<std::uint32_t>(bytes.size()));
+    m_image.ExchangeBytes(bytes, length);
+    ImageChanged(Replacement::Replaced);
 }
 
 void CRomDocument::BeginPreview() {
@@ -286,17 +284,15 @@ bool CRomDocument::CommitPreview(const QString& undoText) {
     }
     const Bytes before = std::move(*m_preview);
     m_preview.reset();
-    const std::uint8_t* now = m_image.Data();
-    const auto [first, end] = ChangedSpan(before, now, m_image.Length());
+    const auto [first, end] = ChangedSpan(before, m_image.Data(), m_image.Length());
     if (first == end) {
         return false;
     }
-    const auto offset = static_cast<std::uint32_t>(first);
-    auto* step = new CColourEditCommand(
-        offset, Bytes(before.begin() + first, before.begin() + end), Bytes(now + first, now + end),
-        -1, [this](std::uint32_t at, const Bytes& stepBytes) { ApplyStep(at, stepBytes); });
+    // The image shows the edit already: the step starts with the bytes it undoes to.
+    auto* step = new CColourEditCommand(*this, static_cast<std::uint32_t>(first),
+                                        Bytes(before.begin() + first, before.begin() + end), -1);
     step->setText(undoText);
-    m_undoStack.push(step);
+    PushStep(step, StepSwap::Shown);
     return true;
 }
 
@@ -314,22 +310,19 @@ bool CRomDocument::ReplaceAll(const Bytes& bytes, const QString& undoText) {
     if (!m_image.HasBytes() || bytes.size() < 2 || bytes.size() > UINT32_MAX) {
         return false;
     }
-    Bytes before(m_image.Data(), m_image.Data() + m_image.Length());
-    if (before == bytes ||
-        !m_image.Assign(bytes.data(), static_cast<std::uint32_t>(bytes.size()))) {
+    if (bytes.size() == m_image.Length() &&
+        std::equal(bytes.begin(), bytes.end(), m_image.Data())) {
         return false;
     }
+    std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[bytes.size()]);
+    if (copy == nullptr) {
+        return false;
+    }
+    std::copy(bytes.begin(), bytes.end(), copy.get());
     m_preview.reset();
     EndEditRun();
-    ImageChanged(Replacement::Replaced);
-    m_undoStack.push(new CReplaceImageCommand(undoText, std::move(before), bytes,
-                                              [this](const Bytes& b) { ApplyReplacement(b); }));
+    PushStep(new CReplaceImageCommand(*this, undoText, std::move(copy),
+                                      static_cast<std::uint32_t>(bytes.size())),
+             StepSwap::Edit);
     return true;
-}
-
-void CRomDocument::ApplyReplacement(const Bytes& bytes) {
-    EndEditRun();
-    if (m_image.Assign(bytes.data(), static_cast<std::uint32_t>(bytes.size()))) {
-        ImageChanged(Replacement::Replaced);
-    }
 }

@@ -13,6 +13,8 @@
 //  - ReplaceAll(bytes, text): the whole image at once, its length too (a patch), as one
 //    undo step.
 //  - Undo() / Redo(), Load / Reload.
+// Each undo step holds one set of bytes (or one image) and makes its change itself: its
+// first redo() is the edit, and undo() and redo() exchange what it holds with the image.
 // Each change is announced: BytesChanged for bytes in place (undo and redo too, followed
 // by StepApplied), ImageReplaced for a new, reloaded or resized image.
 #pragma once
@@ -29,6 +31,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -142,6 +145,13 @@ public:
     // false when bytes are too short, the same as the image, or do not fit in memory.
     bool ReplaceAll(const Bytes& bytes, const QString& undoText);
 
+    // The history's side of the image, for its steps (editor/*_command.*): a step's undo()
+    // and redo() exchange the bytes it holds with the image's and announce them. The first
+    // redo() of a step is the edit the step records, announced as that edit; later ones
+    // are undo and redo (BytesChanged and StepApplied, or ImageReplaced).
+    void SwapStepBytes(std::uint32_t offset, Bytes& bytes);
+    void SwapStepImage(std::unique_ptr<std::uint8_t[]>& bytes, std::uint32_t& length);
+
 signals:
     // Bytes offset to offset + length - 1 changed in place.
     void BytesChanged(std::uint32_t offset, std::uint32_t length);
@@ -157,12 +167,14 @@ signals:
     void OutsideChange();
 
 private:
+    // What a step's next swap is: the edit being pushed, an edit the image already shows
+    // (a committed preview, which the step records without writing), or undo and redo.
+    enum class StepSwap { Replay, Edit, Shown };
+
     // Writes bytes in place without a step and announces them.
     void Put(std::uint32_t offset, const Bytes& bytes);
-    // Undo and redo of a byte step.
-    void ApplyStep(std::uint32_t offset, const Bytes& bytes);
-    // Undo and redo of ReplaceAll.
-    void ApplyReplacement(const Bytes& bytes);
+    // Pushes step, whose first redo() is the edit as swap tells.
+    void PushStep(QUndoCommand* step, StepSwap swap);
     void ImageChanged(Replacement why);
     void SetEditable(bool editable);
     int MergeIdFor(int runKey, std::uint32_t offset);
@@ -180,6 +192,7 @@ private:
     std::uint32_t m_runOffset = 0;
     int m_nRunSerial = 0; // tells one run from the next with the same key
     bool m_bApplyingStep = false;
+    StepSwap m_stepSwap = StepSwap::Replay;
 
     std::optional<Bytes> m_preview; // the image as BeginPreview found it
 };

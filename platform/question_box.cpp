@@ -51,6 +51,8 @@ QMessageBox::StandardButton AskSaveDiscardCancel(QWidget* parent, const QString&
     question.buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
     question.defaultButton = QMessageBox::Save;
     question.escapeButton = QMessageBox::Cancel;
+    // Save is Enter and Cancel is Esc; Discard needs a key of its own.
+    question.labels = {{QMessageBox::Discard, QStringLiteral("&Discard")}};
     return AskQuestion(parent, question);
 }
 

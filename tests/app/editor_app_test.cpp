@@ -108,11 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"FileExit", [](CMainDlg& dlg) { TriggerMenuCommand(dlg, ID_FILE_EXIT); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Boxes are captioned with the program's name as its title bar shows it, not the
-// executable's; the window's titles stay exactly as they were, with no name of
-// Qt's appended.
-TEST(AppNameTest, BoxesAreCaptionedTintaraAndTitlesStayAsTheyAre) {
-    EXPECT_EQ(AfxGetAppName(), QStringLiteral("Tintara"));
+// Boxes are captioned with the application's name, the executable's file name without its
+// extension, while the window's titles say "Tintara", with no name of Qt's appended.
+TEST(AppNameTest, BoxesAreCaptionedByTheExecutableAndTitlesStayAsTheyAre) {
+    // This program's file is tintara_app_tests (tintara_app_tests.exe on Windows).
+    const QString executable = QStringLiteral("tintara_app_tests");
+    EXPECT_EQ(AfxGetAppName(), executable);
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
 
     QStringList captions;
@@ -140,7 +141,7 @@ TEST(AppNameTest, BoxesAreCaptionedTintaraAndTitlesStayAsTheyAre) {
         dlg.LoadFile(dir.filePath(QStringLiteral("missing.sfc")));
     }
     SetMessageBoxPresenter(oldPresenter);
-    EXPECT_EQ(captions, QStringList{QStringLiteral("Tintara")});
+    EXPECT_EQ(captions, QStringList{executable});
     EXPECT_EQ(texts, QStringList{QStringLiteral("Could not open file for reading.")});
 }
 

@@ -486,6 +486,69 @@ TEST_F(CliTest, InterruptedSavesAreCompletedBeforeAnyCommand) {
     EXPECT_EQ(again.err, "");
 }
 
+// Something at a ROM's journal name that is not a journal of this user's own (here a folder)
+// is left alone and said once per command that meets it: reading goes on, and a save goes
+// through without a journal.
+TEST_F(CliTest, AForeignThingAtTheJournalNameIsNamedAndBlocksNothing) {
+    const std::string path = Put("rom.sfc", m_lorom);
+    const std::string journal = SaveJournalPath(path);
+    ASSERT_TRUE(std::filesystem::create_directory(test_files::PathFromUtf8(journal)));
+    const std::string found = "tintara-cli: " + journal +
+                              " is not a journal of this user's own (it is a folder): it was left "
+                              "alone\n";
+    const Result info = Run({"info", "rom.sfc"});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out, "");
+    EXPECT_EQ(info.err, found);
+
+    const Result set = Run({"set", "rom.sfc", "1802", "7FFF"});
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(set.err, found + "tintara-cli: " + journal +
+                           " is not a journal of this user's own (it is a folder): it was left "
+                           "alone, and the file saved without a journal\n");
+    const Bytes now = Get("rom.sfc");
+    EXPECT_EQ(now[0x1802], 0xFF);
+    EXPECT_EQ(now[0x1803], 0x7F);
+    EXPECT_TRUE(std::filesystem::is_directory(test_files::PathFromUtf8(journal)));
+}
+
+// A file the user may not write is not replaced by any command that writes OUT; the message
+// names it and says why, and it keeps its bytes.
+TEST_F(CliTest, AReadOnlyOutIsNotReplaced) {
+    Bytes edited = m_lorom;
+    edited[0x1802] ^= 0xFF;
+    Put("edited.sfc", edited);
+    ASSERT_EQ(Run({"ips", "lorom.sfc", "edited.sfc", "game.ips"}).status, 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"ips", "lorom.sfc", "edited.sfc", "out"}, "cannot write out: it is read-only"},
+        {{"bps", "lorom.sfc", "edited.sfc", "out"}, "cannot write out: it is read-only"},
+        {{"apply-patch", "lorom.sfc", "game.ips", "out"}, "cannot write out: it is read-only"},
+        {{"export", "lorom.sfc", "0", "4", "out", "--format", "gpl"},
+         "Cannot write out: it is read-only"},
+        {{"render", "lorom.sfc", "0", "1", "out", "--palette", "0"},
+         "cannot write out: it is read-only"},
+    };
+    const std::filesystem::path out = test_files::PathFromUtf8(PathOf("out"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        Put("out", {'k', 'e', 'p', 't'});
+        std::filesystem::permissions(out,
+                                     std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write,
+                                     std::filesystem::perm_options::remove);
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "tintara-cli: " + c.message + "\n");
+        EXPECT_EQ(AsText(Get("out")), "kept");
+        std::filesystem::permissions(out, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+    }
+}
+
 // set and import on a full disk, where their words fall into a hole of a sparse image: exit 1
 // with the reason, and not one byte of the file changed. checksum --fix, whose bytes need no
 // new block, is still written.
@@ -1143,6 +1206,33 @@ TEST_F(CliRenderTest, WritesTheTilesAsAnIndexedPng) {
     }
 }
 
+// The help and the refusal of an unknown format come from the core's table: every format is
+// named, the help with its words and the default first.
+TEST_F(CliRenderTest, TheHelpAndTheRefusalNameEveryFormatOfTheTable) {
+    const Result help = Run({"render", "--help"});
+    ASSERT_EQ(help.status, 0);
+    std::string flat = help.out;
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    const Result bad =
+        Run({"render", "tiles.bin", "0", "1", "out.png", "--palette", "0", "--format", "snes3"});
+    ASSERT_EQ(bad.status, 2);
+    const std::string refusal = bad.err.substr(0, bad.err.find('\n'));
+    std::string names;
+    for (const TileFormat& format : TileFormats()) {
+        SCOPED_TRACE(format.name);
+        const std::string about = &format == &DefaultTileFormat()
+                                      ? std::string("(the default: ") + format.about + ")"
+                                      : std::string("(") + format.about + ")";
+        EXPECT_NE(flat.find(std::string(format.name) + " " + about), std::string::npos) << flat;
+        names += std::string(names.empty() ? "" : ", ") + format.name;
+    }
+    EXPECT_NE(flat.find(std::string("--format is ") + DefaultTileFormat().name + " ("),
+              std::string::npos);
+    const std::string last = TileFormats().back().name;
+    names.replace(names.rfind(", " + last), 2 + last.size(), " or " + last);
+    EXPECT_EQ(refusal, "tintara-cli: --format takes " + names + ", not 'snes3'");
+}
+
 // One hand-made snes4 tile: the pixels are known without the decoder, and the defaults
 // (snes4, 16 columns) hold. Bus addresses go through the layout; OUT is replaced.
 TEST_F(CliRenderTest, DefaultsBusAddressesAndReplacingOut) {
@@ -1433,7 +1523,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "'zz' is no address"},
         BadCase{{"render", "lorom.sfc", "0", "1", "new.png", "--palette", "0", "--format", "snes3"},
                 2,
-                "--format takes 1bpp, snes2, snes4, snes8, linear8 or gba4, not 'snes3'"},
+                "--format takes 1bpp, snes2, "},
         BadCase{{"render", "lorom.sfc", "0", "1", "new.png", "--palette", "0", "--columns", "0"},
                 2,
                 "--columns takes"},

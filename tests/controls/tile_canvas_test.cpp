@@ -169,6 +169,18 @@ TEST(TileCanvasTest, PaletteAndTilesPastTheImageEnd) {
     EXPECT_TRUE(red->inside);
     EXPECT_FALSE(canvas.HitAt(QPoint(9, 0)).has_value());
     EXPECT_FALSE(canvas.HitAt(QPoint(40, 0)).has_value());
+
+    // The picture of what lies in the image: the one tile's row, the one colour's table.
+    EXPECT_EQ(canvas.TilesInside(), 1);
+    const QImage picture = canvas.IndexedPicture();
+    ASSERT_EQ(picture.size(), QSize(32, 8));
+    EXPECT_EQ(picture.colorTable(), QList<QRgb>{0xFFFF0000u});
+    EXPECT_EQ(picture.pixelIndex(0, 0), 1);
+    EXPECT_EQ(picture.pixelIndex(8, 0), 0) << "the cells after the last tile";
+    // Nothing of it lies in the image: no picture.
+    canvas.SetView(*FindTileFormat("1bpp"), 0xF5, 4, 0xFA, 1);
+    EXPECT_EQ(canvas.TilesInside(), 0);
+    EXPECT_TRUE(canvas.IndexedPicture().isNull());
 }
 
 // Zoom and columns set the size; the rows follow the height; clicks and hovers report the

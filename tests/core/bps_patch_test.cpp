@@ -234,6 +234,14 @@ TEST(BpsApply, EveryActionKindBuildsItsBytes) {
               std::string(b.Target().begin(), b.Target().end()));
     EXPECT_EQ(std::string(image.begin(), image.end()),
               "ABCDxyzUVWNOPQRSTxyzUVWNOPQRSTxyzABCDlmmmmmmmm");
+
+    // Behind a copier header the copies count from where the target starts, after it.
+    Bytes headered = test_files::WithCopierHeader(Alphabet());
+    const Bytes copier(headered.begin(), headered.begin() + 512);
+    ASSERT_TRUE(Apply(patch, headered).headered);
+    EXPECT_TRUE(Bytes(headered.begin(), headered.begin() + 512) == copier);
+    EXPECT_EQ(std::string(headered.begin() + 512, headered.end()),
+              "ABCDxyzUVWNOPQRSTxyzUVWNOPQRSTxyzABCDlmmmmmmmm");
 }
 
 struct Refusal {
@@ -701,10 +709,56 @@ TEST(BpsCreate, ChoosesTheActionForEachKindOfChange) {
     EXPECT_LT(patch.size(), 200u);
 }
 
-// A patch of an edit in place is never much larger than the IPS patch of it: 20 bytes for
-// the format's fixed cost (its checksums and sizes, and the SourceRead of the tail, which an
-// IPS patch leaves unsaid). A run filled with one byte costs up to 3 bytes more than IPS's
-// run record, as TargetCopy says again where it copies from.
+// How many bytes the format's variable-length number v takes.
+std::size_t NumberSize(std::uint64_t v) {
+    Bytes b;
+    PutNumber(b, v);
+    return b.size();
+}
+
+// The records of an IPS patch, read independently of the code under test: where each
+// starts and how many bytes it writes.
+std::vector<std::pair<std::size_t, std::size_t>> IpsRecords(const Bytes& ips) {
+    std::vector<std::pair<std::size_t, std::size_t>> records;
+    std::size_t at = 5;
+    while (at + 3 <= ips.size() && !(ips[at] == 'E' && ips[at + 1] == 'O' && ips[at + 2] == 'F')) {
+        const std::size_t offset =
+            std::size_t{ips[at]} << 16 | std::size_t{ips[at + 1]} << 8 | ips[at + 2];
+        std::size_t size = std::size_t{ips[at + 3]} << 8 | ips[at + 4];
+        at += 5;
+        if (size == 0) { // a run: its count, then the value
+            size = std::size_t{ips[at]} << 8 | ips[at + 1];
+            at += 3;
+        } else {
+            at += size;
+        }
+        records.emplace_back(offset, size);
+    }
+    return records;
+}
+
+// A patch of an edit in place is never much larger than the IPS patch of it. Over IPS's 8
+// bytes ("PATCH", "EOF") it has a fixed cost: "BPS1", both sizes, the metadata's size, the
+// three checksums and the SourceRead of the unchanged tail, 9 + 2 n(size) + n(4 size) bytes
+// where n(v) is the size of the number v: 19 bytes from 516 KiB to 2 MiB, 21 from there to
+// 64 MiB. Each changed stretch then costs the SourceRead before it and its TargetRead,
+// n(4 (gap - 1)) + n(4 (length - 1)) bytes, where IPS spends 5 on its record: more only
+// for a stretch of more than 32 bytes over 516 KiB past the last. A run filled with one byte
+// costs up to 3 bytes more than IPS's run record, as TargetCopy says again where it copies
+// from.
+std::size_t BpsBound(const Bytes& ips, std::size_t size, std::size_t fills) {
+    std::size_t bound = ips.size() + 9 + 2 * NumberSize(size) + NumberSize(4 * std::uint64_t{size});
+    std::size_t end = 0;
+    for (const auto& [offset, length] : IpsRecords(ips)) {
+        const std::size_t gap = offset > end ? offset - end : 1;
+        const std::size_t bps =
+            NumberSize(4 * std::uint64_t{gap - 1}) + NumberSize(4 * std::uint64_t{length - 1});
+        bound += bps > 5 ? bps - 5 : 0;
+        end = std::max(end, offset + length);
+    }
+    return bound + 3 * fills;
+}
+
 struct InPlace {
     const char* name;
     std::size_t size;
@@ -718,7 +772,7 @@ void PrintTo(const InPlace& c, std::ostream* os) {
 
 class BpsAgainstIps : public testing::TestWithParam<InPlace> {};
 
-TEST_P(BpsAgainstIps, AtMost20BytesLarger) {
+TEST_P(BpsAgainstIps, AtMostTheFormatsFixedCostLarger) {
     const Bytes rom = Romlike(GetParam().size, 15);
     Bytes edited = rom;
     GetParam().edit(edited);
@@ -727,11 +781,23 @@ TEST_P(BpsAgainstIps, AtMost20BytesLarger) {
     std::string error;
     ASSERT_TRUE(CreateIpsPatch(rom.data(), rom.size(), edited.data(), edited.size(), ips, error));
     const Bytes bps = Create(rom, edited);
-    EXPECT_LE(bps.size(), ips.size() + 20 + 3 * GetParam().fills)
+    EXPECT_LE(bps.size(), BpsBound(ips, rom.size(), GetParam().fills))
         << "IPS " << ips.size() << ", BPS " << bps.size();
     Bytes image = rom;
     ASSERT_TRUE(Apply(bps, image).Ok());
     EXPECT_TRUE(image == edited);
+}
+
+// Flips a byte in the middle of the first stretch of 256 equal bytes from `from` on.
+void ChangeInsideAFill(Bytes& rom, std::size_t from) {
+    for (std::size_t at = from, same = 0; at + 1 < rom.size(); ++at) {
+        same = rom[at + 1] == rom[at] ? same + 1 : 0;
+        if (same == 255) {
+            rom[at - 128] ^= 1;
+            return;
+        }
+    }
+    ADD_FAILURE() << "no fill";
 }
 
 void Scatter(Bytes& rom, unsigned seed, int count, std::size_t maxLength, bool runs) {
@@ -774,7 +840,29 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 8},
         InPlace{"NearlyAll16MiB", std::size_t{16} << 20,
-                [](Bytes& r) { Scatter(r, 22, 3000, 64, false); }}));
+                [](Bytes& r) { Scatter(r, 22, 3000, 64, false); }},
+        // From about 2 MiB on the sizes and the SourceReads take 4 bytes each.
+        InPlace{"OneByteIn3MiB", std::size_t{3} << 20, [](Bytes& r) { r[0x180000] ^= 1; }},
+        InPlace{"FirstAndLastByteIn2MiB", std::size_t{2} << 20,
+                [](Bytes& r) {
+                    r.front() ^= 1;
+                    r.back() ^= 1;
+                }},
+        InPlace{"OneByteInAFillIn3MiB", std::size_t{3} << 20,
+                [](Bytes& r) { ChangeInsideAFill(r, 0x100000); }},
+        InPlace{"PaletteWordsIn3MiB", std::size_t{3} << 20,
+                [](Bytes& r) { Scatter(r, 26, 300, 32, false); }},
+        InPlace{"StretchesFarApartIn3MiB", std::size_t{3} << 20,
+                [](Bytes& r) {
+                    for (std::size_t at :
+                         {std::size_t{0x0C0000}, std::size_t{0x1A0000}, std::size_t{0x2F0000}}) {
+                        for (std::size_t i = at; i < at + 5000; ++i) {
+                            r[i] ^= 0x5A;
+                        }
+                    }
+                }},
+        InPlace{"OneByteIn16MiBFill", std::size_t{16} << 20,
+                [](Bytes& r) { ChangeInsideAFill(r, 0x7FC0); }}));
 
 TEST(BpsCreate, PastTheReachOfIps) {
     const Bytes rom = Romlike(kPast16MiB, 23);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -186,6 +187,43 @@ TEST(ColourOps, AdjustEndsOfTheRanges) {
         // Out-of-range values are taken as the ends of their ranges.
         EXPECT_EQ(AdjustColour(word, {0, -250, 0}), grey);
         EXPECT_EQ(AdjustColour(word, {0, 0, 400}), msb ? 0xFFFF : 0x7FFF);
+    }
+}
+
+// A value that is no number is refused rather than carried into the conversion, and the
+// conversion itself gives a word for every input.
+TEST(ColourOps, NonFiniteAdjustmentsAreRefusedAndTheConversionIsTotal) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const ColourAdjust refused[] = {
+        {nan, 0, 0}, {0, nan, 0}, {0, 0, nan}, {inf, 0, 0}, {0, -inf, 0}, {0, 0, inf},
+    };
+    const std::vector<Bgr555> before = {0x801F, 0x03E0, 0x2529};
+    for (const ColourAdjust& adjust : refused) {
+        SCOPED_TRACE(testing::Message() << adjust.hueDegrees << " " << adjust.chromaPercent << " "
+                                        << adjust.lightnessPercent);
+        for (Bgr555 w : before) {
+            EXPECT_EQ(AdjustColour(w, adjust), w);
+        }
+        std::vector<Bgr555> words = before;
+        EXPECT_FALSE(AdjustColours(words, adjust));
+        EXPECT_EQ(words, before);
+    }
+    std::vector<Bgr555> words = before;
+    EXPECT_TRUE(AdjustColours(words, {30, 0, 0}));
+    EXPECT_NE(words, before);
+
+    const struct {
+        double value;
+        unsigned channel;
+    } channels[] = {{nan, 0}, {-nan, 0}, {inf, 31}, {-inf, 0}, {1e300, 31}, {-1e300, 0}};
+    for (const auto& c : channels) {
+        SCOPED_TRACE(c.value);
+        const Bgr555 w = LinearToBgr555({c.value, 0.5, c.value}, true);
+        EXPECT_EQ(Bgr555Red(w), c.channel);
+        EXPECT_EQ(Bgr555Green(w), 23u);
+        EXPECT_EQ(Bgr555Blue(w), c.channel);
+        EXPECT_TRUE(Bgr555Msb(w));
     }
 }
 

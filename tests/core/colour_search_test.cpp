@@ -333,6 +333,62 @@ TEST(ColourSearch, KernelsMatchTheSimpleSearch) {
     }
 }
 
+// The palette limits against the full search of the same kernel with its hits cut down to
+// the palette entry: every entry of both palette sizes, over images that end at and around
+// the scan's spans and blocks, dense enough that most spans mix hits and misses.
+TEST(ColourSearch, PaletteLimitsMatchTheFullSearchFiltered) {
+    std::mt19937 rng(2024);
+    struct Image {
+        std::size_t length;
+        int zeroPercent; // the rest random bytes
+    };
+    const Image images[] = {{127, 40},  {128, 40},   {129, 90},   {255, 40},
+                            {4095, 40}, {4096, 90},  {4097, 40},  {4224, 40},
+                            {4254, 90}, {70001, 40}, {70001, 100}};
+    std::vector<ScanKernel> kernels;
+    for (ScanKernel k : {ScanKernel::Portable, ScanKernel::Sse2, ScanKernel::Avx2}) {
+        if (ScanKernelAvailable(k)) {
+            kernels.push_back(k);
+        }
+    }
+    for (const Image& image : images) {
+        for (std::size_t shift : {0u, 5u}) {
+            Bytes buffer(shift + image.length);
+            for (std::size_t i = shift; i < buffer.size(); ++i) {
+                const bool zero = static_cast<int>(rng() % 100) < image.zeroPercent;
+                // 0x80 stands for a stored top bit, which the search ignores.
+                buffer[i] =
+                    zero ? (rng() % 4 == 0 ? 0x80 : 0x00) : static_cast<std::uint8_t>(rng());
+            }
+            const std::uint8_t* data = buffer.data() + shift;
+            const auto length = static_cast<std::uint32_t>(image.length);
+            for (ScanKernel k : kernels) {
+                for (const SearchQuery& colour : {Colour(0, 0, 0), Colour(0, 4, 0)}) {
+                    const auto all = FindMatchesWith(k, data, length, colour);
+                    for (const auto& [limit, colours] : {std::pair{IndexLimit::Palette8, 8u},
+                                                         std::pair{IndexLimit::Palette16, 16u}}) {
+                        for (std::uint32_t index = 0; index < colours; ++index) {
+                            std::vector<SearchHit> expected;
+                            for (const SearchHit& hit : all) {
+                                if (hit.offset % (2 * colours) == 2 * index) {
+                                    expected.push_back(hit);
+                                }
+                            }
+                            SearchQuery q = colour;
+                            q.limit = limit;
+                            q.index = static_cast<std::int32_t>(index);
+                            ASSERT_TRUE(Same(FindMatchesWith(k, data, length, q), expected))
+                                << ScanKernelName(k) << " length " << length << " shift " << shift
+                                << " green " << colour.green << " colors " << colours << " index "
+                                << index;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 // A list of hits that cannot fit is reported, never thrown and never handed back cut short;

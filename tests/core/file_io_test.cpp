@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,6 +58,29 @@ public:
 protected:
     test_files::CTempDir m_temp;
     mode_t m_oldMask = 0;
+};
+
+// Holds the file at path open and locked, as a writer at work on it does; nothing for an
+// empty path.
+class CUniqueFdHolder {
+public:
+    explicit CUniqueFdHolder(const std::string& path) {
+        if (!path.empty()) {
+            m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            EXPECT_GE(m_fd, 0) << path;
+            EXPECT_EQ(::flock(m_fd, LOCK_EX | LOCK_NB), 0) << path;
+        }
+    }
+    CUniqueFdHolder(const CUniqueFdHolder&) = delete;
+    CUniqueFdHolder& operator=(const CUniqueFdHolder&) = delete;
+    ~CUniqueFdHolder() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+
+private:
+    int m_fd = -1;
 };
 
 const Bytes kOld = {1, 2, 3};
@@ -112,6 +137,134 @@ TEST_F(FileIoTest, RefusedTargetsAreLeftAlone) {
     }
     EXPECT_TRUE(fs::is_directory(PathOf("folder")));
     EXPECT_TRUE(fs::is_fifo(PathOf("fifo")));
+}
+
+// A file this user may not write is not replaced behind its back, through a link or not: one
+// with no write permission at all (read-only for root too), and another user's file in a
+// folder anyone may write to. The message says so; nothing changes.
+TEST_F(FileIoTest, WhatTheUserMayNotWriteIsNotReplaced) {
+    const std::string readOnly = Put("read-only.ips", kOld);
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    fs::create_symlink(readOnly, PathOf("link.ips"));
+    const auto names = Names();
+    for (const std::string& path : {readOnly, PathOf("link.ips")}) {
+        SCOPED_TRACE(path);
+        std::string error;
+        EXPECT_FALSE(Write(path, kNew, error));
+        EXPECT_EQ(error, "it is read-only");
+        EXPECT_EQ(Get(readOnly), kOld);
+        EXPECT_EQ(ModeOf(readOnly), 0444u);
+        EXPECT_EQ(Names(), names);
+    }
+
+    // Another user, run as a child that takes that user's id (only root can).
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "acting as another user needs root";
+    }
+    const std::string theirs = Put("theirs.ips", kOld);
+    ASSERT_EQ(::chmod(m_temp.Dir().c_str(), 0777), 0);
+    const std::optional<int> status = RunInChild([&] {
+        if (::setgid(4321) != 0 || ::setuid(4321) != 0) {
+            return 2;
+        }
+        std::string error;
+        if (Write(theirs, kNew, error)) {
+            return 3;
+        }
+        return error == "it is read-only" ? 0 : 4;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Get(theirs), kOld);
+    struct stat st {};
+    ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+}
+
+// In a folder where anyone may add files and only owners remove them (sticky, writable by
+// all), a symbolic link is followed only when it is this user's or the folder owner's, as the
+// kernel's protected_symlinks rule has it; elsewhere, and for the user's own links, the file
+// it leads to is replaced as usual.
+TEST_F(FileIoTest, ALinkSomeoneElsePlantedInASharedFolderIsNotFollowed) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "links of other users need root to make";
+    }
+    const std::string shared = PathOf("shared");
+    const std::string open = PathOf("open");
+    fs::create_directory(shared);
+    fs::create_directory(open);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    const struct {
+        const char* name;
+        std::string folder;
+        uid_t linkOwner;
+        uid_t folderOwner;
+        bool follows;
+    } cases[] = {
+        {"another user's link in a shared folder", shared, 4321, 0, false},
+        {"the user's own link there", shared, 0, 0, true},
+        {"the folder owner's link", shared, 4321, 4321, true},
+        {"another user's link in a folder that is not sticky", open, 4321, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string victim = Put("private.txt", kOld);
+        ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+        const std::string link = c.folder + "/out.ips";
+        fs::remove(link);
+        fs::create_symlink(victim, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        ASSERT_EQ(::chown(c.folder.c_str(), c.folderOwner, c.folderOwner), 0);
+        std::string error;
+        EXPECT_EQ(Write(link, kNew, error), c.follows) << error;
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(Get(victim), c.follows ? kNew : kOld);
+        if (!c.follows) {
+            EXPECT_NE(error.find("symbolic link that belongs to another user"), std::string::npos)
+                << error;
+        }
+    }
+}
+
+// A run killed after it linked its new file in and before it renamed it over the old one
+// leaves it under a name the next run for the same file recognises and removes. One still held
+// by a writer at work, or another user's, is left alone, and the write goes on beside it.
+TEST_F(FileIoTest, ANewFileLeftBehindByAKilledRunIsRemovedByTheNext) {
+    const std::string path = PathOf("out.bin");
+    const std::string leftover = PathOf(".out.bin.tintara-new");
+    const Bytes whole = test_files::RandomBytes(100000, 9);
+    const struct {
+        const char* name;
+        bool held;
+        bool theirs;
+        bool removed;
+    } cases[] = {
+        {"left by a killed run", false, false, true},
+        {"held by a run at work", true, false, false},
+        {"another user's", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.theirs && ::geteuid() != 0) {
+            continue; // only root can give a file away
+        }
+        Put("out.bin", kOld);
+        Put(".out.bin.tintara-new", whole);
+        ASSERT_EQ(::chmod(leftover.c_str(), 0600), 0);
+        if (c.theirs) {
+            ASSERT_EQ(::chown(leftover.c_str(), 4321, 4321), 0);
+        }
+        CUniqueFdHolder holder(c.held ? leftover : std::string());
+        std::string error;
+        ASSERT_TRUE(Write(path, kNew, error)) << error;
+        EXPECT_EQ(Get(path), kNew);
+        EXPECT_EQ(fs::exists(leftover), !c.removed);
+        const std::set<std::string> expected =
+            c.removed ? std::set<std::string>{"out.bin"}
+                      : std::set<std::string>{"out.bin", ".out.bin.tintara-new"};
+        EXPECT_EQ(Names(), expected);
+        fs::remove(leftover);
+    }
 }
 
 // A write that fails half way leaves the old file whole and no temporary file behind.
@@ -251,27 +404,42 @@ TEST_F(FileIoTest, LinkedFilesAndClosedFoldersAreWrittenInPlace) {
     }
 }
 
-// A run killed while it writes a new file leaves the whole file or none, never a named part.
+// A run killed while it writes a new file leaves the whole file or none, never a named part;
+// one killed while it replaces a file leaves the old file or the new one, and at most a whole
+// copy under the name the next run removes.
 TEST_F(FileIoTest, AKilledWriteLeavesNoTemporaryFile) {
     const Bytes big = test_files::RandomBytes(std::size_t{16} << 20, 4);
     const std::string path = PathOf("out.bin");
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < 16; ++round) {
         SCOPED_TRACE(round);
+        const bool replacing = round % 2 == 1;
         fs::remove(path);
+        if (replacing) {
+            Put("out.bin", kOld);
+        }
         const pid_t pid = ::fork();
         if (pid == 0) {
             std::string error;
             WriteFileAtomically(path, big.data(), big.size(), error);
             ::_exit(0);
         }
-        ::usleep(static_cast<useconds_t>(2000 * round));
+        ::usleep(static_cast<useconds_t>(1000 * round));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        const auto names = Names();
+        std::set<std::string> names = Names();
+        if (names.erase(".out.bin.tintara-new") != 0) {
+            EXPECT_TRUE(replacing);
+            EXPECT_EQ(Get(PathOf(".out.bin.tintara-new")), big);
+        }
         EXPECT_TRUE(names.empty() || names == std::set<std::string>{"out.bin"});
         if (!names.empty()) {
-            EXPECT_EQ(Get(path), big);
+            EXPECT_TRUE(Get(path) == big || (replacing && Get(path) == kOld));
+        }
+        if (replacing) {
+            std::string error;
+            ASSERT_TRUE(Write(path, kNew, error)) << error;
+            EXPECT_EQ(Names(), std::set<std::string>{"out.bin"});
         }
     }
 }

@@ -1,6 +1,8 @@
-// The searches when memory runs out: this program's own operator new refuses large blocks
-// while a limit is set, as a full machine would.
+// The searches and the patch applier when memory runs out: this program's own operator new
+// refuses large blocks while a limit is set, as a full machine would.
+#include "core/bps_patch.h"
 #include "core/colour_search.h"
+#include "core/crc32.h"
 #include "core/palette_search.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +90,76 @@ TEST(OutOfMemory, SearchesReportItAndHoldNoPartialList) {
         // With memory to spare the same search finds them all.
         EXPECT_EQ(c.search(zeros, length, palette, colour, hits), SearchStatus::Ok);
         EXPECT_GE(hits.size(), zeros.size() - 3);
+    }
+}
+
+// A patch of a few bytes for an empty ROM whose result is "A" and then a TargetCopy of
+// `copied` more: a target of 1 + copied bytes, or of claimed bytes where the header says so.
+Bytes RunPatch(std::uint64_t copied, std::uint64_t claimed) {
+    Bytes patch = {'B', 'P', 'S', '1'};
+    auto number = [&patch](std::uint64_t v) {
+        for (;;) {
+            const auto x = static_cast<std::uint8_t>(v & 0x7F);
+            v >>= 7;
+            if (v == 0) {
+                patch.push_back(static_cast<std::uint8_t>(0x80 | x));
+                return;
+            }
+            patch.push_back(x);
+            --v;
+        }
+    };
+    number(0);
+    number(claimed);
+    number(0);
+    number(1); // TargetRead of one byte
+    patch.push_back('A');
+    number((copied - 1) << 2 | 3); // TargetCopy from the byte just written
+    number(0);
+    auto put32 = [&patch](std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) {
+            patch.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+        }
+    };
+    put32(0); // the empty source's CRC-32
+    put32(0); // what a 4 GiB run of "A" happens to have
+    put32(Crc32(patch.data(), patch.size()));
+    return patch;
+}
+
+// A patch of 31 bytes asks for a result of 4 GiB - 1. Nothing is allocated for the result
+// until the actions are known to make it, and a result that cannot be had is refused with
+// Memory, the image as it was.
+TEST(OutOfMemory, ATinyPatchOfAHugeResult) {
+    constexpr std::uint64_t kLargest = kBpsMaxTarget;
+    const struct {
+        const char* name;
+        std::uint64_t copied;
+        std::uint64_t claimed;
+        BpsFailure failure;
+    } cases[] = {
+        {"the largest result", kLargest - 1, kLargest, BpsFailure::Memory},
+        {"actions a byte short of the size claimed", kLargest - 2, kLargest, BpsFailure::Action},
+        {"a result past the largest image", kLargest, kLargest + 1, BpsFailure::Header},
+        {"small enough", 1000, 1001, BpsFailure::TargetCrc},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes patch = RunPatch(c.copied, c.claimed);
+        if (c.copied == kLargest - 1) {
+            EXPECT_EQ(patch.size(), 31u);
+        }
+        Bytes image;
+        BpsResult r;
+        {
+            const CAllocationLimit limit(std::size_t{1} << 20);
+            r = ApplyBpsPatch(patch.data(), patch.size(), image);
+        }
+        EXPECT_EQ(r.failure, c.failure) << r.message;
+        if (c.failure == BpsFailure::Memory) {
+            EXPECT_NE(r.message.find("not enough memory"), std::string::npos) << r.message;
+        }
+        EXPECT_TRUE(image.empty());
     }
 }
 

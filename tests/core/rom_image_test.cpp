@@ -326,6 +326,25 @@ TEST_F(RomImageTest, WordsAtEveryValidAddressOfAFourByteImage) {
     }
 }
 
+// A patch's undo step keeps the other image: the two change places whole, lengths too,
+// and the image stays the file's.
+TEST_F(RomImageTest, ExchangedBytesChangePlacesWithTheirLengths) {
+    const std::string path = Write("exchange.sfc", Pattern(16));
+    RomImage image;
+    ASSERT_TRUE(image.Load(path));
+    auto other = std::make_unique<std::uint8_t[]>(3);
+    std::fill_n(other.get(), 3, std::uint8_t{0x5A});
+    const std::uint8_t* const otherBytes = other.get();
+    std::uint32_t length = 3;
+    image.ExchangeBytes(other, length);
+    EXPECT_EQ(Held(image), Bytes(3, 0x5A));
+    EXPECT_EQ(image.Data(), otherBytes) << "no copy";
+    EXPECT_EQ(length, 16u);
+    EXPECT_EQ(Bytes(other.get(), other.get() + length), Pattern(16));
+    EXPECT_EQ(image.Path(), path);
+    EXPECT_TRUE(image.IsLoaded());
+}
+
 TEST_F(RomImageTest, SaveRewritesTheWholeFileInPlace) {
     const Bytes bytes = Pattern(5000);
     const std::string path = Write("rom.sfc", bytes);

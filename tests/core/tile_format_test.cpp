@@ -1,9 +1,11 @@
+#include "core/tile_decode.h"
 #include "core/tile_format.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,10 +39,15 @@ Bytes Encode(const std::string& name, const Pixels& px) {
         return EncodePlanar(px, 8);
     if (name == "linear8")
         return Bytes(px.begin(), px.end());
-    Bytes tile(32, 0); // gba4: the low nibble is the left pixel of its pair
-    for (int i = 0; i < 64; i += 2)
-        tile[i / 2] = static_cast<std::uint8_t>(px[i] | (px[i + 1] << 4));
-    return tile;
+    if (name == "gba4") {
+        Bytes tile(32, 0); // the low nibble is the left pixel of its pair
+        for (int i = 0; i < 64; i += 2)
+            tile[i / 2] = static_cast<std::uint8_t>(px[i] | (px[i + 1] << 4));
+        return tile;
+    }
+    // A format added to the table needs its layout written here too.
+    ADD_FAILURE() << "no encoder for the format " << name;
+    return {};
 }
 
 // Every index the format can hold appears, in no regular order across rows.
@@ -58,7 +65,51 @@ Pixels DecodeOne(const TileFormat& format, const std::uint8_t* tile) {
     return out;
 }
 
+// Pixel (x, y) of a tile read bit by bit from the layouts above.
+std::uint8_t ReferencePixel(const TileFormat& format, const std::uint8_t* tile, int x, int y) {
+    const std::string name = format.name;
+    if (name == "linear8")
+        return tile[8 * y + x];
+    if (name == "gba4") {
+        const std::uint8_t pair = tile[4 * y + x / 2];
+        return static_cast<std::uint8_t>(x % 2 == 0 ? pair & 0x0F : pair >> 4);
+    }
+    const int planes = format.bitsPerPixel;
+    int index = 0;
+    for (int k = 0; k < planes; ++k) {
+        const int at = planes == 1 ? y : 16 * (k / 2) + 2 * y + k % 2;
+        index |= ((tile[at] >> (7 - x)) & 1) << k;
+    }
+    return static_cast<std::uint8_t>(index);
+}
+
+// Each test below runs once per decoding path; one this machine cannot run is skipped.
+class TileFormatPath : public testing::TestWithParam<TileKernel> {
+protected:
+    void SetUp() override {
+        if (!TileKernelAvailable(GetParam()))
+            GTEST_SKIP() << TileKernelName(GetParam()) << " does not run here";
+        m_previous = SetTileKernel(GetParam());
+        ASSERT_EQ(CurrentTileKernel(), GetParam());
+    }
+    void TearDown() override { SetTileKernel(m_previous); }
+
+private:
+    TileKernel m_previous = TileKernel::Portable;
+};
+
 } // namespace
+
+// Names the path in test output.
+void PrintTo(TileKernel kernel, std::ostream* os) {
+    *os << TileKernelName(kernel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, TileFormatPath,
+                         testing::Values(TileKernel::Portable, TileKernel::Avx2),
+                         [](const testing::TestParamInfo<TileKernel>& info) {
+                             return std::string(TileKernelName(info.param));
+                         });
 
 TEST(TileFormat, TableHoldsTheFormatsWithTheirSizes) {
     struct Expected {
@@ -76,6 +127,11 @@ TEST(TileFormat, TableHoldsTheFormatsWithTheirSizes) {
         EXPECT_EQ(formats[i].bytesPerTile, expected[i].bytes);
         EXPECT_EQ(formats[i].bytesPerTile, 8u * static_cast<std::uint32_t>(expected[i].bpp));
         EXPECT_EQ(FindTileFormat(expected[i].name), &formats[i]);
+        // The help's words for it begin with its size.
+        EXPECT_EQ(std::string(formats[i].about)
+                      .rfind(std::to_string(formats[i].bytesPerTile) + " bytes", 0),
+                  0u)
+            << formats[i].about;
     }
     EXPECT_EQ(FindTileFormat("snes3"), nullptr);
     EXPECT_EQ(FindTileFormat("SNES4"), nullptr);
@@ -86,7 +142,7 @@ TEST(TileFormat, TableHoldsTheFormatsWithTheirSizes) {
 }
 
 // Tiles written byte by byte from the layouts, with the pixels known.
-TEST(TileFormat, HandMadeTilesDecodeToTheirPixels) {
+TEST_P(TileFormatPath, HandMadeTilesDecodeToTheirPixels) {
     struct Case {
         const char* format;
         Bytes tile;
@@ -131,7 +187,7 @@ TEST(TileFormat, HandMadeTilesDecodeToTheirPixels) {
 
 // Every pixel of every format, with every index the format holds, at even and odd offsets:
 // ROMs keep graphics anywhere.
-TEST(TileFormat, EveryFormatDecodesEveryPixelAtAnyOffset) {
+TEST_P(TileFormatPath, EveryFormatDecodesEveryPixelAtAnyOffset) {
     for (const TileFormat& format : TileFormats()) {
         for (int seed = 0; seed < 3; ++seed) {
             for (std::size_t offset : {0u, 1u, 3u}) {
@@ -150,7 +206,7 @@ TEST(TileFormat, EveryFormatDecodesEveryPixelAtAnyOffset) {
 
 // Tiles go left to right, `columns` to a row; the cells after the last tile hold 0, and
 // nothing outside the picture is touched.
-TEST(TileFormat, SheetLaysTilesOutInRowsAndClearsTheRest) {
+TEST_P(TileFormatPath, SheetLaysTilesOutInRowsAndClearsTheRest) {
     for (const TileFormat& format : TileFormats()) {
         SCOPED_TRACE(format.name);
         constexpr int kColumns = 3;
@@ -160,6 +216,7 @@ TEST(TileFormat, SheetLaysTilesOutInRowsAndClearsTheRest) {
         for (std::size_t n = 0; n < kCount; ++n) {
             expected.push_back(Pattern(format.Colours(), static_cast<int>(n) + 1));
             const Bytes tile = Encode(format.name, expected.back());
+            ASSERT_EQ(tile.size(), format.bytesPerTile);
             tiles.insert(tiles.end(), tile.begin(), tile.end());
         }
         constexpr std::ptrdiff_t kStride = 8 * kColumns + 5; // a margin right of the picture
@@ -173,6 +230,55 @@ TEST(TileFormat, SheetLaysTilesOutInRowsAndClearsTheRest) {
                     want = n < kCount ? expected[n][8 * (y % 8) + x % 8] : 0;
                 ASSERT_EQ(sheet[static_cast<std::size_t>(y * kStride + x)], want)
                     << "pixel " << x << "," << y;
+            }
+        }
+    }
+}
+
+// Random bytes through every format at many counts, columns, start offsets and strides, on
+// this path and on the portable one, against the bit-by-bit reading: the sheets must agree
+// byte for byte, margins included.
+TEST_P(TileFormatPath, SheetsMatchTheReferenceAtEveryLayout) {
+    std::mt19937 rng(24);
+    Bytes image(4 + 40 * 64);
+    for (auto& b : image)
+        b = static_cast<std::uint8_t>(rng());
+    for (const TileFormat& format : TileFormats()) {
+        for (std::size_t count : {0u, 1u, 2u, 3u, 5u, 6u, 7u, 16u, 17u, 40u}) {
+            for (int columns : {1, 2, 3, 6, 7, 16, 32}) {
+                for (std::size_t offset : {0u, 1u, 3u}) {
+                    for (std::ptrdiff_t margin : {0, 5}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << format.name << " count " << count << " columns " << columns
+                                     << " offset " << offset << " margin " << margin);
+                        const std::uint8_t* tiles = image.data() + offset;
+                        const std::ptrdiff_t stride = 8 * columns + margin;
+                        const std::size_t rows = (count + columns - 1) / columns;
+                        const auto size = static_cast<std::size_t>(stride * 8) * rows;
+                        Bytes expected(size, 0xEE);
+                        for (std::size_t n = 0; n < count; ++n) {
+                            const std::size_t x0 = 8 * (n % columns);
+                            const std::size_t y0 = 8 * (n / columns);
+                            for (int y = 0; y < 8; ++y)
+                                for (int x = 0; x < 8; ++x)
+                                    expected[(y0 + y) * stride + x0 + x] = ReferencePixel(
+                                        format, tiles + n * format.bytesPerTile, x, y);
+                        }
+                        for (std::size_t n = count; n < rows * columns; ++n)
+                            for (int y = 0; y < 8; ++y)
+                                for (int x = 0; x < 8; ++x)
+                                    expected[(8 * (n / columns) + y) * stride + 8 * (n % columns) +
+                                             x] = 0;
+                        Bytes sheet(size, 0xEE);
+                        DecodeTileSheet(format, tiles, count, columns, sheet.data(), stride);
+                        ASSERT_EQ(sheet, expected);
+                        const TileKernel chosen = SetTileKernel(TileKernel::Portable);
+                        Bytes portable(size, 0xEE);
+                        DecodeTileSheet(format, tiles, count, columns, portable.data(), stride);
+                        SetTileKernel(chosen);
+                        ASSERT_EQ(sheet, portable);
+                    }
+                }
             }
         }
     }

@@ -14,6 +14,7 @@
 #include "editor/find_palette_dlg.h"
 #include "editor/graphics_view_dlg.h"
 #include "editor/patch_io.h"
+#include "platform/core_path.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/system/test_system.h"
 #include "tools/sample/sample_bookmarks.h"
@@ -197,8 +198,20 @@ TEST_F(BookmarksTest, ThePaletteMenuOffersTheCommandsWithAnImage) {
              {ID_PALETTE_ADD_BOOKMARK, ID_PALETTE_BOOKMARKS, ID_PALETTE_IMPORT_BOOKMARKS}) {
             EXPECT_EQ(ShowPopupOf(id)->isEnabled(), loaded) << id;
         }
-        // Export has something to write only once there are bookmarks.
-        EXPECT_FALSE(ShowPopupOf(ID_PALETTE_EXPORT_BOOKMARKS)->isEnabled());
+        EXPECT_EQ(ShowPopupOf(ID_PALETTE_EXPORT_BOOKMARKS)->isEnabled(), loaded);
+        if (loaded) {
+            // With no bookmarks there is nothing to export: no file dialog, a word why.
+            m_messages.clear();
+            m_savePath = m_dir.filePath(QStringLiteral("none.tintara-bookmarks"));
+            Dlg().OnCommand(ID_PALETTE_EXPORT_BOOKMARKS);
+            EXPECT_EQ(m_saveStart, QString());
+            EXPECT_EQ(m_messages,
+                      QStringList{QStringLiteral("There are no bookmarks to export: Add Bookmark "
+                                                 "(Ctrl+D) names the colors at the editor's "
+                                                 "address.")});
+            EXPECT_FALSE(QFileInfo::exists(m_savePath));
+            m_messages.clear();
+        }
         if (!loaded) {
             Dlg().OnCommand(ID_PALETTE_ADD_BOOKMARK);
             Dlg().OnCommand(ID_PALETTE_BOOKMARKS);
@@ -245,7 +258,6 @@ TEST_F(BookmarksTest, AddBookmarkByItsKeyWritesTheFileBesideTheRomAtOnce) {
     EXPECT_FALSE(Dlg().IsModified());
     EXPECT_EQ(Dlg().UndoStack().count(), 0);
     EXPECT_EQ(Marks().UndoStack().undoText(), QStringLiteral("Add Bookmark"));
-    EXPECT_TRUE(ShowPopupOf(ID_PALETTE_EXPORT_BOOKMARKS)->isEnabled());
 
     // At a bookmarked address the dialog starts from the bookmark, and OK replaces it; an
     // address past the image end is refused.
@@ -591,8 +603,8 @@ TEST_F(BookmarksTest, AFolderThatCannotBeWrittenKeepsThemInTheUserDataFolder) {
                              "the ROM."));
     m_onDialog = [](CAddBookmarkDlg& dlg) { dlg.accept(); };
     Dlg().OnCommand(ID_PALETTE_ADD_BOOKMARK);
-    const QString kept = QString::fromStdString(FallbackBookmarksPath(
-        UserDataFolder(), AbsolutePath(QFile::encodeName(path).toStdString())));
+    const QString kept = QString::fromStdString(
+        FallbackBookmarksPath(UserDataFolder(), AbsolutePath(CorePath(path))));
     EXPECT_EQ(Marks().FilePath(), kept);
     EXPECT_TRUE(Marks().InFallback());
     EXPECT_TRUE(QFileInfo(kept).isFile());

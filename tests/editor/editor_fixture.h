@@ -50,14 +50,18 @@ public:
     int m_aboutBoxes = 0;
 };
 
-// The title as the title bar shows it: Qt's modified marker in place of "[*]".
+// The title as the title bar shows it. A window that has no native window yet is asked
+// through one that does, with the same title and modified state, so that Qt's own rules
+// for its "[*]" placeholder decide, not a copy of them.
 inline QString ShownTitle(const QWidget* window) {
     if (window->windowHandle() != nullptr) {
         return window->windowHandle()->title();
     }
-    QString title = window->windowTitle();
-    return title.replace(QStringLiteral("[*]"),
-                         window->isWindowModified() ? QStringLiteral("*") : QString());
+    QWidget probe;
+    probe.setWindowTitle(window->windowTitle());
+    probe.setWindowModified(window->isWindowModified());
+    probe.winId();
+    return probe.windowHandle()->title();
 }
 
 // Drags urls onto the middle of the dialog and drops them there when the

@@ -10,9 +10,11 @@
 // GIMP palette file in the Find Palette window (find_palette.png, and with the editor and its
 // results list: find_palette_results.png), shows Export Palette's dialog (export_palette.png)
 // opens the Graphics View on the sample's sprites, clicks the hero's shirt and drags the green
-// slider (graphics_view.png, the picture of README), opens the Bookmarks window on the sample's
-// bookmarks (bookmarks.png) and Add Bookmark (add_bookmark.png), and opens the about box
-// (about.png).
+// slider (graphics_view.png, the picture of README), zooms it to 8x (graphics_view_wide.png),
+// pages to the image's end with a palette cut there (graphics_view_end.png), opens Adjust Colors
+// and Gradient over 256 colors (adjust_256.png, gradient_256.png), opens the Bookmarks window on
+// the sample's bookmarks (bookmarks.png) and Add Bookmark (add_bookmark.png), and opens the about
+// box (about.png).
 #include "app/editor_app.h"
 #include "controls/hex_field.h"
 #include "controls/hit_list_view.h"
@@ -24,7 +26,9 @@
 #include "editor/goto_snes_dlg.h"
 #include "editor/graphics_view_dlg.h"
 #include "editor/main_dlg.h"
+#include "editor/recolour_dlg.h"
 #include "editor/resource.h"
+#include "platform/core_path.h"
 #include "platform/dialog_template.h"
 #include "platform/toolbar.h"
 #include "tools/sample/sample_image.h"
@@ -50,6 +54,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -263,8 +268,7 @@ int main(int argc, char** argv) {
     dlg.OnCommand(ID_PALETTE_FIND);
     CFindPaletteDlg* find = dlg.FindPaletteDialog();
     if (find == nullptr ||
-        !WritePaletteFile(QFile::encodeName(gpl).toStdString(), PaletteFormat::Gimp,
-                          SampleSpritePalette(), error) ||
+        !WritePaletteFile(CorePath(gpl), PaletteFormat::Gimp, SampleSpritePalette(), error) ||
         !find->LoadFile(gpl)) {
         std::fprintf(stderr, "find_palette.png: no window or no file %s\n", error.c_str());
         return 1;
@@ -338,9 +342,63 @@ int main(int argc, char** argv) {
     ok = Shoot(QStringLiteral("graphics_view.png"),
                dlg.frameGeometry().united(view->frameGeometry())) &&
          ok;
+
+    // Sixteen columns at 8x are wider than the window: it keeps its size and place, and the
+    // tiles scroll across (graphics_view_wide.png).
+    const QRect placed = view->frameGeometry();
+    view->ZoomCombo()->setCurrentIndex(7); // 8x
+    QTest::qWait(300);
+    ok = Shoot(QStringLiteral("graphics_view_wide.png"),
+               dlg.frameGeometry().united(view->frameGeometry())) &&
+         ok;
+    if (view->frameGeometry() != placed) {
+        std::fprintf(stderr, "graphics_view_wide.png: the window moved or grew\n");
+    }
+
+    // At the image's end, paged there, with a palette whose last colors lie past it: the
+    // line under the tiles says both (graphics_view_end.png).
+    view->ZoomCombo()->setCurrentIndex(1); // 2x
+    view->PaletteField()->SetValue(dlg.Image().Length() - 16, 6);
+    for (int i = 0; i < 100; ++i) {
+        QTest::keyClick(view->AddressField()->Edit(), Qt::Key_PageDown);
+    }
+    QTest::qWait(200);
+    for (int y = 0; y < view->Canvas()->height(); ++y) {
+        const auto hit = view->Canvas()->HitAt(QPoint(view->Canvas()->width() / 2, y));
+        if (hit && !hit->inside) {
+            QTest::mouseMove(view->Canvas(), QPoint(view->Canvas()->width() / 2, y));
+            break;
+        }
+    }
+    QTest::qWait(300);
+    ok = Shoot(QStringLiteral("graphics_view_end.png"), view->frameGeometry()) && ok;
     view->hide();
     dlg.activateWindow();
     QTest::qWait(200);
+
+    // Adjust Colors and Gradient over 256 colors stay on the screen (adjust_256.png,
+    // gradient_256.png); each is cancelled.
+    for (const auto& [command, name] : {std::pair{ID_PALETTE_ADJUST, "adjust_256.png"},
+                                        std::pair{ID_PALETTE_GRADIENT, "gradient_256.png"}}) {
+        GetDlgItemAs<CHexField>(client, IDC_ADDRESS)->SetValue(0x1000, 6);
+        dlg.OnCommand(command);
+        QTest::qWait(300);
+        auto* box = qobject_cast<CRecolourDlg*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            std::fprintf(stderr, "%s: no dialog\n", name);
+            ok = false;
+            continue;
+        }
+        box->CountSpin()->setValue(CRecolourDlg::kMaxCount);
+        QTest::qWait(400);
+        const QRect screenRoom = box->screen()->availableGeometry();
+        if (!screenRoom.contains(box->frameGeometry())) {
+            std::fprintf(stderr, "%s: the dialog reaches past the screen\n", name);
+        }
+        ok = Shoot(QString::fromLatin1(name), box->frameGeometry()) && ok;
+        box->reject();
+        QTest::qWait(200);
+    }
 
     // The Bookmarks window on the sample's bookmarks, the sprite palette current, and Add
     // Bookmark at the hero's shirt, cancelled.

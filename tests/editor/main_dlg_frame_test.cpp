@@ -8,11 +8,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -166,6 +169,65 @@ TEST_F(EditorTest, CancellingTheOpenDialogChangesNothing) {
     EXPECT_TRUE(Dlg().Image().IsLoaded());
 }
 
+// Qt's modified placeholder "[*]" in a file's own name shows as it is, before and after an
+// edit; the title is the one the window system gets.
+TEST_F(EditorTest, TheTitleShowsAPlaceholderInTheFileNameAsItIs) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows file names cannot hold '*'";
+#endif
+    const struct {
+        const char* name;
+        const char* modified;
+    } cases[] = {
+        {"a[*]b.sfc", "Tintara - a[*]b.sfc*"}, {"[*]", "Tintara - [*]*"},
+        {"a[*][*]b", "Tintara - a[*][*]b*"},   {"a[*b].sfc", "Tintara - a[*b].sfc*"},
+        {"a*b.sfc", "Tintara - a*b.sfc*"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenThroughMenu(WriteFile(QString::fromUtf8(c.name), Pattern(32)));
+        ASSERT_NE(Dlg().windowHandle(), nullptr);
+        EXPECT_EQ(Dlg().windowHandle()->title().toStdString(), std::string("Tintara - ") + c.name);
+        Retype(RawColor()->Edit(), QStringLiteral("7C00"));
+        ASSERT_TRUE(Dlg().IsModified());
+        EXPECT_EQ(Dlg().windowHandle()->title().toStdString(), c.modified);
+        m_questionAnswer = QMessageBox::Discard; // the next load drops the edit
+    }
+}
+
+// Tab walks the controls in the template's order, which is the described tab order: the
+// number fields before the raw field, the check box between the red and green sliders, and
+// round again from the last search control to the address.
+TEST_F(EditorTest, TabFollowsTheTemplatesOrder) {
+    OpenThroughMenu(WriteFile(QStringLiteral("tab.bin"), Pattern(64)));
+    Dlg().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dlg()));
+    const std::vector<QWidget*> order = {
+        Address()->Edit(),
+        Edit(IDC_RED_EDIT),
+        Edit(IDC_GREEN_EDIT),
+        Edit(IDC_BLUE_EDIT),
+        RawColor()->Edit(),
+        Slider(IDC_RED_SLIDER),
+        Msb(),
+        Slider(IDC_GREEN_SLIDER),
+        Slider(IDC_BLUE_SLIDER),
+        Item(IDC_SEARCH_TOGGLE),
+        Item(IDC_RESULTS_LIST),
+        Item(IDC_AUTOCONVERT),
+        Edit(IDC_SEARCH_RED),
+        Edit(IDC_SEARCH_GREEN),
+        Edit(IDC_SEARCH_BLUE),
+        Edit(IDC_INDEX_EDIT),
+        Item(IDC_FIND_MATCHES),
+    };
+    order.front()->setFocus();
+    for (std::size_t i = 1; i <= order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), order[i % order.size()]) << "after " << i << " Tabs";
+    }
+}
+
 TEST_F(EditorTest, ToolbarOpenButtonRunsFileOpen) {
     m_chosenPath = WriteFile(QStringLiteral("tool.bin"), Pattern(16));
     QTest::mouseClick(Dlg().ToolBar()->ButtonFor(ID_FILE_OPEN), Qt::LeftButton);
@@ -217,6 +279,37 @@ TEST_P(TinyFileTest, IsRefusedAsHoldingNoColourWord) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TinyFileTest, ::testing::Values(0, 1),
                          [](const auto& info) { return std::to_string(info.param) + "Bytes"; });
+
+// The file dialog itself (no chooser) has no filter of its own, on every system: every file
+// is listed; the file chosen there is opened.
+TEST_F(EditorTest, TheOpenDialogListsEveryFile) {
+    const QString rom = WriteFile(QStringLiteral("game.sfc"), Pattern(32));
+    const CMainDlg::FileChooser chooser = CMainDlg::SetFileChooser(nullptr);
+    QStringList filters;
+    QString selected;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "no file dialog";
+            if (modal != nullptr) {
+                modal->close();
+            }
+            return;
+        }
+        filters = dialog->nameFilters();
+        selected = dialog->selectedNameFilter();
+        dialog->selectFile(rom);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    MenuAction(ID_FILE_OPEN)->trigger();
+    CMainDlg::SetFileChooser(chooser);
+    ASSERT_EQ(filters.size(), 1) << filters.join(QStringLiteral(";;")).toStdString();
+    EXPECT_TRUE(filters[0].endsWith(QStringLiteral("(*)"))) << filters[0].toStdString();
+    EXPECT_EQ(selected, filters.value(0));
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('\n').toStdString();
+    EXPECT_EQ(Dlg().Document().Path(), rom);
+}
 
 TEST_F(EditorTest, SaveBeforeAnyLoadReportsTheFailedOpen) {
     QTest::mouseClick(Dlg().ToolBar()->ButtonFor(ID_FILE_SAVE), Qt::LeftButton);

@@ -3,6 +3,7 @@
 // names, and Enter on the dialog's push buttons.
 #include "editor_fixture.h"
 
+#include "editor/main_menu.h"
 #include "editor/main_strings.h"
 #include "platform/string_table.h"
 #include "platform/toolbar.h"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QToolTip>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -73,6 +75,57 @@ TEST_F(MenuTest, SaveIsOfferedExactlyWhileTheImageHoldsBytes) {
         }
         // The toolbar's buttons never change.
         EXPECT_TRUE(Dlg().ToolBar()->ButtonFor(ID_FILE_SAVE)->isEnabled());
+    }
+}
+
+// Each command's rule sits in its row of the menu table: the action (and so its key) and the
+// item a popup update shows answer from it alike, in every state of the image and history.
+TEST_F(MenuTest, EveryCommandsActionAndItsMenuItemFollowTheRuleOfItsRow) {
+    const QString path = WriteFile(QStringLiteral("rules.bin"), Pattern(16));
+    const std::vector<win::UINT> always = {ID_FILE_OPEN, ID_FILE_EXIT, ID_VIEW_SEARCH,
+                                           ID_HELP_ABOUT};
+    struct State {
+        const char* what;
+        std::function<void()> act;
+        std::vector<win::UINT> off; // the commands that cannot run; all others can
+    };
+    std::vector<win::UINT> image; // every other command needs the image open
+    for (const MenuRow& row : MainMenuTable()) {
+        if (!row.bPopup && row.id != 0 &&
+            std::find(always.begin(), always.end(), row.id) == always.end()) {
+            image.push_back(row.id);
+        }
+    }
+    std::vector<win::UINT> notSave = image;
+    notSave.erase(std::find(notSave.begin(), notSave.end(), ID_FILE_SAVE));
+    const std::vector<State> states = {
+        {"before any load", [] {}, image},
+        {"after a load", [&] { OpenThroughMenu(path); }, {ID_EDIT_UNDO, ID_EDIT_REDO}},
+        {"after an edit",
+         [&] { Retype(RawColor()->Edit(), QStringLiteral("7C1F")); },
+         {ID_EDIT_REDO}},
+        {"after its undo", [&] { MenuAction(ID_EDIT_UNDO)->trigger(); }, {ID_EDIT_UNDO}},
+        {"after a failed save",
+         [&] {
+             ASSERT_TRUE(QFile::remove(path));
+             MenuAction(ID_FILE_SAVE)->trigger();
+             ASSERT_EQ(m_messages.size(), 1);
+         },
+         notSave},
+    };
+    for (const State& state : states) {
+        SCOPED_TRACE(state.what);
+        state.act();
+        for (const MenuRow& row : MainMenuTable()) {
+            if (row.bPopup || row.id == 0) {
+                continue;
+            }
+            SCOPED_TRACE(row.text);
+            const bool can =
+                std::find(state.off.begin(), state.off.end(), row.id) == state.off.end();
+            EXPECT_EQ(MenuAction(row.id)->isEnabled(), can) << "the action";
+            EXPECT_EQ(ShowPopupOf(row.id)->isEnabled(), can) << "the menu item";
+        }
     }
 }
 

@@ -174,15 +174,19 @@ TEST_F(PatchTest, ApplyingIsOneUndoStepAndLeavesTheFile) {
         const char* name;
         Bytes patch;
         QByteArray result;
+        const char* said;
     };
-    for (const Case& c : {Case{"bps.bps", Bps(original, edited), edited},
-                          Case{"ips.ips", Ips(original, longer), longer}}) {
+    for (const Case& c :
+         {Case{"bps.bps", Bps(original, edited), edited, "Applied 1 change from bps.bps."},
+          Case{"ips.ips", Ips(original, longer), longer,
+               "Applied 2 changes from ips.ips. The image grew from 32768 to 34816 bytes."}}) {
         SCOPED_TRACE(c.name);
+        m_messages.clear();
         const QString rom = Load(original);
         Address()->SetValue(0x1010, 6);
         ApplyThroughMenu(PutPatch(QString::fromLatin1(c.name), c.patch));
-        EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(m_questions.isEmpty());
+        EXPECT_EQ(m_messages, QStringList{QString::fromLatin1(c.said)});
+        EXPECT_TRUE(m_questions.isEmpty()) << "no header, no question";
         EXPECT_EQ(m_openCalls.back(), QStringLiteral("Apply Patch"));
         EXPECT_EQ(m_openFilters.back(),
                   QStringLiteral("Patches (*.ips *.bps);;IPS patches (*.ips);;BPS patches "
@@ -227,7 +231,7 @@ TEST_F(PatchTest, AChecksumThatDoesNotMatchIsAskedAbout) {
     EXPECT_EQ(m_lastQuestion.defaultButton, QMessageBox::Cancel);
     EXPECT_EQ(m_lastQuestion.escapeButton, QMessageBox::Cancel);
     EXPECT_TRUE(m_lastQuestion.labels.contains(
-        qMakePair(QMessageBox::Apply, QStringLiteral("Apply Anyway"))));
+        qMakePair(QMessageBox::Apply, QStringLiteral("&Apply Anyway"))));
     EXPECT_EQ(Bytes_(), other);
     EXPECT_FALSE(Dlg().IsModified());
     EXPECT_TRUE(m_messages.isEmpty());
@@ -239,7 +243,7 @@ TEST_F(PatchTest, AChecksumThatDoesNotMatchIsAskedAbout) {
     expected[0x100] = edited[0x100];
     EXPECT_EQ(Bytes_(), expected);
     EXPECT_TRUE(Dlg().IsModified());
-    EXPECT_TRUE(m_messages.isEmpty());
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Applied 1 change from hack.bps.")});
 }
 
 // A ROM with a copier header the BPS patch was not made for: applied after the header,
@@ -254,9 +258,69 @@ TEST_F(PatchTest, ACopierHeaderIsKeptAndSaid) {
     EXPECT_TRUE(m_questions.isEmpty());
     EXPECT_EQ(Bytes_(), header + edited);
     ASSERT_EQ(m_messages.size(), 1);
-    EXPECT_EQ(m_messages[0], QStringLiteral("Applied hack.bps: the ROM has a 512-byte copier "
-                                            "header the patch was not made for: the patch was "
-                                            "applied after it, and the header kept."));
+    EXPECT_EQ(m_messages[0],
+              QStringLiteral("Applied 1 change from hack.bps: the ROM has a 512-byte copier "
+                             "header the patch was not made for: the patch was applied after "
+                             "it, and the header kept."));
+}
+
+// An IPS patch cannot tell a headered image from one without the header: the user is asked
+// whether it was made for the image without it, and the patch lands where the answer says.
+TEST_F(PatchTest, AnIpsPatchOnAHeaderedImageAsksWhereItApplies) {
+    const QByteArray rom = Pattern(0x8000);
+    QByteArray edited = rom;
+    edited[0x40] = static_cast<char>(edited[0x40] ^ 0x0F);
+    const QByteArray header(512, '\x04');
+    QByteArray early = header + rom; // the patch's offsets taken from the file's start
+    early[0x40] = edited[0x40];
+    const struct {
+        QMessageBox::StandardButton answer;
+        QByteArray result;
+        QStringList said;
+    } cases[] = {
+        {QMessageBox::Yes,
+         header + edited,
+         {QStringLiteral("Applied 1 change from hack.ips: the patch was applied after the "
+                         "copier header, which was kept.")}},
+        {QMessageBox::No, early, {QStringLiteral("Applied 1 change from hack.ips.")}},
+        {QMessageBox::Cancel, header + rom, {}},
+    };
+    const QString patch = PutPatch(QStringLiteral("hack.ips"), Ips(rom, edited));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        m_messages.clear();
+        m_questions.clear();
+        Load(header + rom, QStringLiteral("game.smc"));
+        m_answer = c.answer;
+        ApplyThroughMenu(patch);
+        EXPECT_EQ(m_questions,
+                  QStringList{QStringLiteral(
+                      "The image has a 512-byte copier header, and an IPS patch does not tell "
+                      "whether it was made for the image with or without one.\n\nWas hack.ips "
+                      "made for the image without the header?")});
+        EXPECT_EQ(m_lastQuestion.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        EXPECT_EQ(m_lastQuestion.defaultButton, QMessageBox::Yes);
+        EXPECT_EQ(m_lastQuestion.escapeButton, QMessageBox::Cancel);
+        EXPECT_EQ(Bytes_(), c.result);
+        EXPECT_EQ(m_messages, c.said);
+        EXPECT_EQ(Dlg().IsModified(), c.answer != QMessageBox::Cancel);
+        Dlg().Document().UndoStack().clear(); // no question on the next load
+        Dlg().Document().UndoStack().setClean();
+    }
+}
+
+// The count is of the runs of bytes that now differ, and a moved end is one more.
+TEST_F(PatchTest, TheChangesCountedAreTheRunsThatDiffer) {
+    const QByteArray original = Pattern(0x1000);
+    QByteArray edited = original.left(3000);
+    for (int at : {0x10, 0x11, 0x12, 0x200, 0x400}) {
+        edited[at] = static_cast<char>(edited[at] ^ 0x80);
+    }
+    Load(original);
+    ApplyThroughMenu(PutPatch(QStringLiteral("cut.ips"), Ips(original, edited)));
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Applied 4 changes from cut.ips. The image "
+                                                     "was cut from 4096 to 3000 bytes.")});
+    EXPECT_EQ(Bytes_(), edited);
 }
 
 struct Refusal {
@@ -408,6 +472,32 @@ TEST_F(PatchTest, CreatingAsksBeforeReplacingAFileTheAddedExtensionNames) {
     MenuAction(ID_EDIT_CREATE_PATCH)->trigger();
     EXPECT_NE(ReadFile(existing), QByteArray("keep"));
     EXPECT_TRUE(m_messages.isEmpty());
+}
+
+// An original that is the image as it stands gives no patch: there is nothing in it to
+// write, and no file is asked for.
+TEST_F(PatchTest, CreatingAgainstTheSameBytesSaysThereIsNothingToPatch) {
+    const QByteArray original = Pattern(0x1000);
+    Load(original);
+    m_openPaths = {WriteFile(QStringLiteral("original.sfc"), original)};
+    m_savePath = m_dir.filePath(QStringLiteral("none.bps"));
+    MenuAction(ID_EDIT_CREATE_PATCH)->trigger();
+    EXPECT_EQ(m_messages,
+              QStringList{QStringLiteral(
+                  "The image is the same as original.sfc: there is nothing to patch.")});
+    EXPECT_TRUE(m_saveCalls.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(m_savePath));
+
+    // An edit undone is the same bytes again; a shorter original is not.
+    Retype(RawColor()->Edit(), QStringLiteral("7C1F"));
+    MenuAction(ID_EDIT_UNDO)->trigger();
+    m_openPaths = {m_dir.filePath(QStringLiteral("original.sfc"))};
+    MenuAction(ID_EDIT_CREATE_PATCH)->trigger();
+    EXPECT_EQ(m_messages.size(), 2);
+    m_openPaths = {WriteFile(QStringLiteral("short.sfc"), original.left(0x800))};
+    MenuAction(ID_EDIT_CREATE_PATCH)->trigger();
+    EXPECT_EQ(m_messages.size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(m_savePath));
 }
 
 TEST_F(PatchTest, CreatingFailsWithAMessageAndWritesNothing) {

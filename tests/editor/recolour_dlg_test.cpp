@@ -1,13 +1,18 @@
 // The Adjust Colors and Gradient dialogs on their own: their settings driven by keys and
 // clicks, and what they make of a run of words against the core's colour operations.
+#include "controls/colour_run_view.h"
 #include "core/colour_ops.h"
 #include "editor/adjust_colours_dlg.h"
-#include "editor/colour_run_view.h"
 #include "editor/gradient_dlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -15,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -131,6 +137,67 @@ TEST(GradientDlg, ShowsTheRampBetweenTheEndsOfTheRun) {
     EXPECT_EQ(dlg.Result(), Ramp(words, 5, GradientSpace::LinearRgb));
     EXPECT_EQ(dlg.Result().back(), words[4]);
     EXPECT_EQ(dlg.RunView()->Before(), std::vector<Bgr555>(words.begin(), words.begin() + 5));
+}
+
+// 256 colours are 16 rows of swatches. Placed low on the screen (as below the editor), or
+// with a text size that leaves the screen no room for them all, either box stays on the
+// screen: it moves up as it grows, and its swatches scroll when they cannot all show.
+TEST(RecolourDlg, TwoHundredFiftySixColorsStayOnTheScreen) {
+    std::vector<Bgr555> words;
+    for (unsigned k = 0; k < 256; ++k) {
+        words.push_back(static_cast<Bgr555>(k * 0x0421u));
+    }
+    const QFont normal = QApplication::font();
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const int scale : {1, 2}) {
+        for (const bool adjust : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (adjust ? "Adjust" : "Gradient") << " x" << scale);
+            QFont font = normal;
+            font.setPointSizeF(normal.pointSizeF() * scale);
+            QApplication::setFont(font);
+            std::unique_ptr<CRecolourDlg> dlg;
+            if (adjust) {
+                dlg = std::make_unique<CAdjustColoursDlg>(nullptr, 0x1000, words, 0x8000);
+            } else {
+                dlg = std::make_unique<CGradientDlg>(nullptr, 0x1000, words, 0x8000);
+            }
+            dlg->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+            dlg->move(room.left(), room.bottom() + 1 - dlg->frameGeometry().height());
+            const int gridHeight = dlg->RunView()->sizeHint().height();
+            Retype(dlg->CountSpin(), QStringLiteral("256"));
+            ASSERT_EQ(dlg->RunView()->Before().size(), 256u);
+            // Whatever the box does later, as its layout's requests are handled.
+            QCoreApplication::processEvents();
+
+            // Up and down: a text this large may well be wider than the screen.
+            const auto within = [&room](const QRect& r) {
+                return r.top() >= room.top() && r.bottom() <= room.bottom();
+            };
+            EXPECT_TRUE(within(dlg->frameGeometry()))
+                << dlg->frameGeometry().top() << "-" << dlg->frameGeometry().bottom() << " in "
+                << room.top() << "-" << room.bottom();
+            EXPECT_TRUE(
+                within(QRect(dlg->OkButton()->mapToGlobal(QPoint(0, 0)), dlg->OkButton()->size())));
+            QScrollArea* scroll = dlg->RunScroll();
+            const int fullGrid = dlg->RunView()->sizeHint().height();
+            EXPECT_GT(fullGrid, gridHeight);
+            if (scale == 1) {
+                EXPECT_EQ(scroll->viewport()->height(), fullGrid) << "room for all: no scrolling";
+            } else {
+                EXPECT_LT(scroll->viewport()->height(), fullGrid);
+                // The last swatch comes into view.
+                const QRect last = dlg->RunView()->SwatchRect(255);
+                scroll->ensureVisible(last.center().x(), last.center().y());
+                EXPECT_EQ(scroll->verticalScrollBar()->value(),
+                          scroll->verticalScrollBar()->maximum());
+                EXPECT_TRUE(
+                    QRect(QPoint(0, 0), scroll->viewport()->size())
+                        .contains(dlg->RunView()->mapTo(scroll->viewport(), last.center())));
+            }
+        }
+    }
+    QApplication::setFont(normal);
 }
 
 } // namespace

@@ -147,6 +147,53 @@ TEST_F(RomDocumentTest, ReplaceAllChangesTheLengthAsOneStep) {
     EXPECT_EQ(doc.UndoStack().count(), 1);
 }
 
+// Each step holds one set of bytes, or one image, and exchanges it with the image's: any
+// number of undos and redos over byte steps, merged runs and a replacement of another
+// length come back to the same images, each announced where it changed.
+TEST_F(RomDocumentTest, StepsExchangeTheirBytesWithTheImageBackAndForth) {
+    CRomDocument doc;
+    Open(doc);
+    std::vector<Bytes> states{Image(doc)};
+    ASSERT_TRUE(doc.WriteWords(4, {0x1111}, QStringLiteral("Run"), 7));
+    ASSERT_TRUE(doc.WriteWords(4, {0x2222}, QStringLiteral("Run"), 7));
+    states.push_back(Image(doc));
+    Bytes longer = Image(doc);
+    longer.resize(100, 0x77);
+    ASSERT_TRUE(doc.ReplaceAll(longer, QStringLiteral("Patch")));
+    states.push_back(Image(doc));
+    ASSERT_TRUE(doc.WriteBytes(90, {9, 9, 9}, QStringLiteral("Bytes")));
+    states.push_back(Image(doc));
+    // A run that comes back to what it found leaves no step.
+    ASSERT_TRUE(doc.WriteWords(20, {0x3333}, QStringLiteral("Back"), 8));
+    const Bytes found(states.back().begin() + 20, states.back().begin() + 22);
+    ASSERT_TRUE(doc.WriteBytes(20, found, QStringLiteral("Back"), 8));
+    EXPECT_EQ(Image(doc), states.back());
+    ASSERT_EQ(doc.UndoStack().count(), 3);
+    EXPECT_EQ(doc.UndoStack().text(0), QStringLiteral("Run"));
+    EXPECT_EQ(doc.UndoStack().text(1), QStringLiteral("Patch"));
+    EXPECT_EQ(doc.UndoStack().text(2), QStringLiteral("Bytes"));
+
+    QSignalSpy applied(&doc, &CRomDocument::StepApplied);
+    QSignalSpy replaced(&doc, &CRomDocument::ImageReplaced);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (std::size_t k = states.size() - 1; k > 0; --k) {
+            doc.Undo();
+            EXPECT_EQ(Image(doc), states[k - 1]) << "undo to state " << k - 1;
+        }
+        EXPECT_FALSE(doc.IsModified());
+        for (std::size_t k = 1; k < states.size(); ++k) {
+            doc.Redo();
+            EXPECT_EQ(Image(doc), states[k]) << "redo to state " << k;
+        }
+    }
+    EXPECT_EQ(Ranges(applied).front(), (std::pair<std::uint32_t, std::uint32_t>{90, 3}));
+    EXPECT_EQ(Ranges(applied).at(1), (std::pair<std::uint32_t, std::uint32_t>{4, 2}))
+        << "the merged run is undone as one";
+    EXPECT_EQ(applied.size(), 3 * 4);
+    EXPECT_EQ(replaced.size(), 3 * 2);
+}
+
 // A patch that changes the length is saved whole: the file becomes the image, longer or
 // shorter, and counts as saved only then.
 TEST_F(RomDocumentTest, AnImageOfAnotherLengthIsSavedExactly) {

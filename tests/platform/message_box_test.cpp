@@ -45,7 +45,7 @@ TEST_F(MessageBoxTest, CaptionIsTheExecutableNameWithoutExtension) {
     EXPECT_EQ(m_shown[0].type, win::kMB_OK);
 }
 
-// The application names itself as its title bar shows it. Qt's names stay as they
+// A name the application gives itself captions the boxes. Qt's names stay as they
 // were: a display name would be appended to every window title.
 TEST_F(MessageBoxTest, CaptionIsTheNameTheApplicationGaveItself) {
     const QString displayName = QGuiApplication::applicationDisplayName();

@@ -1,4 +1,4 @@
-#include "editor/colour_run_view.h"
+#include "controls/colour_run_view.h"
 
 #include <QEvent>
 #include <QHelpEvent>
