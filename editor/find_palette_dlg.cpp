@@ -154,14 +154,7 @@ void CFindPaletteDlg::SetSearchEnabled(bool enabled) {
 }
 
 void CFindPaletteDlg::Present() {
-    if (!m_bPlaced && parentWidget() != nullptr) {
-        m_bPlaced = true;
-        PlaceBesideEditor(this, parentWidget()->window());
-    }
-    show();
-    raise();
-    activateWindow();
-    m_colours->setFocus();
+    PresentToolWindow(this, m_bPlaced, m_colours);
 }
 
 bool CFindPaletteDlg::ReadQuery(PaletteQuery& query) {

@@ -35,6 +35,8 @@
 namespace {
 
 constexpr int kDefaultColumns = 16;
+// The most of a bookmark's name the line under the tiles shows.
+constexpr qsizetype kShownName = 32;
 constexpr int kDefaultZoom = 2;
 
 // A word's offset may lie past 4 GiB when the palette starts just before.
@@ -421,14 +423,7 @@ void CGraphicsViewDlg::StepStream(bool forward) {
 }
 
 void CGraphicsViewDlg::Present() {
-    if (!m_bPlaced && parentWidget() != nullptr) {
-        m_bPlaced = true;
-        PlaceBesideEditor(this, parentWidget()->window());
-    }
-    show();
-    raise();
-    activateWindow();
-    m_address->setFocus();
+    PresentToolWindow(this, m_bPlaced, m_address);
 }
 
 std::uint32_t CGraphicsViewDlg::RowBytes() const {
@@ -554,6 +549,14 @@ void CGraphicsViewDlg::ShowStatus() {
                    .arg(m_hovered->index)
                    .arg(WideOffsetText(m_hovered->word))
                    .arg(m_hovered->inside ? QString() : QStringLiteral(", past the image end"));
+        if (m_hovered->inside && m_host.bookmarkName) {
+            // A long name is cut, so that the line keeps to its place under the tiles.
+            QString name = m_host.bookmarkName(m_hovered->word);
+            if (name.size() > kShownName)
+                name = name.left(kShownName) + QStringLiteral("...");
+            if (!name.isEmpty())
+                text += QStringLiteral(", ") + name;
+        }
     }
     const int missing = m_bImage ? m_canvas->MissingColours() : 0;
     if (missing > 0) {

@@ -35,6 +35,9 @@ public:
     // editor's address it reads from the document's edit position.
     struct Host {
         std::function<void(std::uint32_t offset)> goToWord;
+        // The name of the bookmark holding a word's offset, for the line under the tiles;
+        // empty when none does.
+        std::function<QString(std::uint64_t offset)> bookmarkName;
     };
 
     CGraphicsViewDlg(QWidget* parent, const CRomDocument& doc, Host host);

@@ -3,6 +3,7 @@
 #include "editor/main_dlg.h"
 
 #include "controls/hit_list_view.h"
+#include "editor/bookmarks_dlg.h"
 #include "editor/editor_host.h"
 #include "editor/main_dlg_template.h"
 #include "editor/main_menu.h"
@@ -170,6 +171,10 @@ const CMainDlg::CommandEntry CMainDlg::kCommandMap[] = {
     {ID_PALETTE_EXPORT, &CMainDlg::OnPaletteExport},
     {ID_PALETTE_ADJUST, &CMainDlg::OnPaletteAdjust},
     {ID_PALETTE_GRADIENT, &CMainDlg::OnPaletteGradient},
+    {ID_PALETTE_ADD_BOOKMARK, &CMainDlg::OnPaletteAddBookmark},
+    {ID_PALETTE_BOOKMARKS, &CMainDlg::OnPaletteBookmarks},
+    {ID_PALETTE_IMPORT_BOOKMARKS, &CMainDlg::OnPaletteImportBookmarks},
+    {ID_PALETTE_EXPORT_BOOKMARKS, &CMainDlg::OnPaletteExportBookmarks},
 };
 
 CMainDlg::FileChooser CMainDlg::SetFileChooser(FileChooser chooser) {
@@ -210,6 +215,9 @@ CMainDlg::~CMainDlg() {
         delete block.data();
     }
     disconnect(&m_doc, nullptr, this, nullptr);
+    disconnect(&m_bookmarks, nullptr, this, nullptr);
+    // The Bookmarks window reads the bookmarks document, a member that goes before it.
+    delete m_pBookmarks;
     m_doc.Close();
     // The owned controls are members: take them out of the client before it
     // and the controls that refer to them (the up-down's buddy) go.
@@ -487,6 +495,7 @@ void CMainDlg::LoadFile(QString path) {
         } else if (recovery == JournalRecovery::Discarded || recovery == JournalRecovery::Ignored) {
             AfxMessageBox(AsSentence(error), win::kMB_OK, 0);
         }
+        ShowBookmarkNotices();
         return;
     case CRomDocument::LoadResult::SaveNotFinished:
         AfxMessageBox(QString::fromLatin1(kSaveNotCompleted)
@@ -580,6 +589,7 @@ bool CMainDlg::SaveImage() {
         m_shownSaveNote = result.note;
         AfxMessageBox(AsSentence(result.note), win::kMB_OK, 0);
     }
+    m_bookmarks.RomSaved();
     return true;
 }
 

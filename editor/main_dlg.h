@@ -10,6 +10,7 @@
 #include "controls/palette_strip.h"
 #include "core/bgr555.h"
 #include "core/colour_search.h"
+#include "editor/bookmarks_document.h"
 #include "editor/main_menu.h"
 #include "editor/rom_document.h"
 #include "platform/cmd_ui.h"
@@ -30,6 +31,7 @@
 #include <string>
 #include <vector>
 
+class CBookmarksDlg;
 class CFindPaletteDlg;
 class COpenBlockDlg;
 struct CompressionFormat;
@@ -111,6 +113,9 @@ public:
     CMainDlg* OpenBlock(std::uint32_t address, const CompressionFormat& format);
     // The block windows open over this window's image.
     std::vector<CMainDlg*> BlockWindows() const;
+    // The ROM's bookmarks, and their window once it has been opened (main_dlg_bookmarks.cpp).
+    CBookmarksDocument& Bookmarks() { return m_bookmarks; }
+    CBookmarksDlg* BookmarksDialog() const;
 
     // Esc, the close box and File, Exit end the dialog here, once unsaved edits
     // are saved or given up.
@@ -222,6 +227,26 @@ private:
     void OnPaletteGradient();
     void OpenRecolour(bool bAdjust);
 
+    // Bookmarks (main_dlg_bookmarks.cpp): names for runs of colors, kept beside the ROM.
+    void OnPaletteAddBookmark();
+    void OnPaletteBookmarks();
+    void OnPaletteImportBookmarks();
+    void OnPaletteExportBookmarks();
+    void ConnectBookmarks();
+    // The editor at the bookmark's address, and the Graphics View's palette with it.
+    void GoToBookmark(std::uint32_t address);
+    void EditBookmark(std::uint32_t address);
+    // The bookmark dialog from start; editing moves the bookmark at start's address.
+    void RunBookmarkDialog(const Bookmark& start, bool editing);
+    // What the bookmarks document has to tell, in one box.
+    void ShowBookmarkNotices();
+    // Merges the bookmarks of the file at path in, asking about each clash; false when
+    // the file could not be read or the user stopped.
+    bool ImportBookmarks(const QString& path);
+    // After Create Patch and Apply Patch: the bookmarks beside the patch.
+    void WriteBookmarksBesidePatch(const QString& patchPath);
+    void OfferBookmarksBesidePatch(const QString& patchPath);
+
     // Colour editing and address navigation
     void OnChangeAddress();
     void OnChangeRawColor();
@@ -273,6 +298,7 @@ private:
     // The window's document, a file's or a compressed block's.
     std::unique_ptr<CRomDocument> m_pDoc;
     CRomDocument& m_doc;
+    CBookmarksDocument m_bookmarks{m_doc};
 
     // The template's controls bound by DoDataExchange, in the order the dialog declares
     // them.
@@ -332,4 +358,5 @@ private:
     QPointer<CGraphicsViewDlg> m_pGraphicsView;
     // Windows of compressed blocks of this image, each over a document of its own.
     std::vector<QPointer<CMainDlg>> m_blockWindows;
+    QPointer<CBookmarksDlg> m_pBookmarks;
 };

@@ -191,6 +191,7 @@ void CMainDlg::OnEditApplyPatch() {
         return;
     }
     AfxMessageBox(AppliedText(name, changes, notes, beforeSize, image.size()), win::kMB_OK, 0);
+    OfferBookmarksBesidePatch(path);
 }
 
 void CMainDlg::OnEditCreatePatch() {
@@ -248,5 +249,7 @@ void CMainDlg::OnEditCreatePatch() {
         AfxMessageBox(QString::fromLatin1(kCannotWrite)
                           .arg(Shown(target->path), QString::fromStdString(error)),
                       win::kMB_OK, 0);
+        return;
     }
+    WriteBookmarksBesidePatch(target->path);
 }

@@ -67,6 +67,11 @@ constexpr MenuRow kMenu[] = {
     {false, nullptr, 0},
     {false, "&Adjust Colors...", ID_PALETTE_ADJUST, Editable},
     {false, "&Gradient...", ID_PALETTE_GRADIENT, Editable},
+    {false, nullptr, 0},
+    {false, "Add &Bookmark...\tCtrl+D", ID_PALETTE_ADD_BOOKMARK, Editable},
+    {false, "Boo&kmarks...", ID_PALETTE_BOOKMARKS, Editable},
+    {false, "Imp&ort Bookmarks...", ID_PALETTE_IMPORT_BOOKMARKS, Editable},
+    {false, "Expo&rt Bookmarks...", ID_PALETTE_EXPORT_BOOKMARKS, Editable},
     {true, "&Help", 0},
     {false, "&About Tintara...", ID_HELP_ABOUT},
 };

@@ -72,3 +72,8 @@ inline constexpr win::UINT ID_PALETTE_GRADIENT = 32811;
 inline constexpr win::UINT ID_PALETTE_GRAPHICS = 32820;
 // A compressed block in an editor window of its own (File menu).
 inline constexpr win::UINT ID_FILE_OPEN_BLOCK = 32830;
+// Bookmarks (Palette menu).
+inline constexpr win::UINT ID_PALETTE_ADD_BOOKMARK = 32870;
+inline constexpr win::UINT ID_PALETTE_BOOKMARKS = 32871;
+inline constexpr win::UINT ID_PALETTE_IMPORT_BOOKMARKS = 32872;
+inline constexpr win::UINT ID_PALETTE_EXPORT_BOOKMARKS = 32873;

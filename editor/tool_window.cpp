@@ -32,3 +32,14 @@ void PlaceBesideEditor(QWidget* tool, const QWidget* editor) {
     const int y = std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - height));
     tool->move(x, y);
 }
+
+void PresentToolWindow(QWidget* tool, bool& placed, QWidget* focus) {
+    if (!placed && tool->parentWidget() != nullptr) {
+        placed = true;
+        PlaceBesideEditor(tool, tool->parentWidget()->window());
+    }
+    tool->show();
+    tool->raise();
+    tool->activateWindow();
+    focus->setFocus();
+}

@@ -7,3 +7,7 @@ class QWidget;
 // that the results list stays in view: at its right if the screen has room, else at its
 // left, else at the screen's right edge.
 void PlaceBesideEditor(QWidget* tool, const QWidget* editor);
+
+// Shows tool (a window of the editor's), brings it to the front and puts the focus into
+// focus; the first time (placed is false, and becomes true) beside the editor, its parent.
+void PresentToolWindow(QWidget* tool, bool& placed, QWidget* focus);

@@ -13,15 +13,17 @@
 // slider (graphics_view.png, the picture of README), zooms it to 8x (graphics_view_wide.png),
 // pages to the image's end with a palette cut there (graphics_view_end.png), shows the sprites
 // compressed as lz2 at 004000 (graphics_view_lz2.png) and in a block window of their own,
-// edited and saved back (block_window.png), opens Adjust Colors
-// and Gradient over 256 colors (adjust_256.png, gradient_256.png) and opens the about box
-// (about.png).
+// edited and saved back (block_window.png), opens Adjust Colors and Gradient over 256 colors
+// (adjust_256.png, gradient_256.png), opens the Bookmarks window on the sample's bookmarks
+// (bookmarks.png) and Add Bookmark (add_bookmark.png), and opens the about box (about.png).
 #include "app/editor_app.h"
 #include "controls/hex_field.h"
 #include "controls/hit_list_view.h"
 #include "controls/palette_strip.h"
 #include "core/compress/compression.h"
 #include "core/palette_file.h"
+#include "editor/add_bookmark_dlg.h"
+#include "editor/bookmarks_dlg.h"
 #include "editor/find_palette_dlg.h"
 #include "editor/goto_snes_dlg.h"
 #include "editor/graphics_view_dlg.h"
@@ -439,6 +441,37 @@ int main(int argc, char** argv) {
         box->reject();
         QTest::qWait(200);
     }
+
+    // The Bookmarks window on the sample's bookmarks, the sprite palette current, and Add
+    // Bookmark at the hero's shirt, cancelled.
+    dlg.OnCommand(ID_PALETTE_BOOKMARKS);
+    CBookmarksDlg* marks = dlg.BookmarksDialog();
+    if (marks == nullptr || !QTest::qWaitForWindowExposed(marks)) {
+        std::fprintf(stderr, "bookmarks.png: no window\n");
+        return 1;
+    }
+    marks->SelectAddress(0x1400);
+    QTest::qWait(300);
+    ok = Shoot(QStringLiteral("bookmarks.png"),
+               dlg.frameGeometry().united(marks->frameGeometry())) &&
+         ok;
+    GetDlgItemAs<CHexField>(client, IDC_ADDRESS)->SetValue(0x140E, 6);
+    QTimer::singleShot(600, [&] {
+        auto* add = qobject_cast<CAddBookmarkDlg*>(QApplication::activeModalWidget());
+        if (add == nullptr) {
+            std::fprintf(stderr, "add_bookmark.png: no dialog\n");
+            ok = false;
+            return;
+        }
+        ok = Shoot(QStringLiteral("add_bookmark.png"),
+                   add->frameGeometry().united(dlg.frameGeometry())) &&
+             ok;
+        add->reject();
+    });
+    dlg.OnCommand(ID_PALETTE_ADD_BOOKMARK);
+    marks->hide();
+    dlg.activateWindow();
+    QTest::qWait(200);
 
     // The about box through the Help menu's command, as the user runs it.
     QTimer::singleShot(600, [&] {

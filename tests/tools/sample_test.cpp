@@ -1,9 +1,12 @@
+#include "core/bookmarks/bookmark_file.h"
+#include "core/bookmarks/bookmark_place.h"
 #include "core/colour_search.h"
 #include "core/compress/compression.h"
 #include "core/palette_search.h"
 #include "core/rom_image.h"
 #include "core/snes_layout.h"
 #include "core/tile_format.h"
+#include "tools/sample/sample_bookmarks.h"
 #include "tools/sample/sample_image.h"
 
 #include <gtest/gtest.h>
@@ -146,4 +149,32 @@ TEST(SampleImage, CompressedSheetDecodesToTheSheetsTiles) {
         return s.address == kSampleCompressedSheet && s.consumed == stream.consumed &&
                s.output == sheetBytes;
     }));
+}
+
+// The committed bookmarks file is the generator's for the committed image: its CRC-32 line
+// follows the image, every palette has a name, and the hero's shirt is named inside the
+// sprite palette.
+TEST(SampleImage, BookmarksFileNamesEveryPalette) {
+    const auto made = MakeSampleImage();
+    BookmarksText read;
+    std::string error;
+    ASSERT_EQ(ReadBookmarksFile(BookmarksPathBeside(TINTARA_SAMPLE_PATH), read, error),
+              BookmarksRead::Read)
+        << error;
+    EXPECT_EQ(
+        FormatBookmarksText(read.set, "sample.sfc", BookmarksRomCrc(made.data(), made.size())),
+        MakeSampleBookmarksText(made));
+    EXPECT_EQ(read.romCrc, BookmarksRomCrc(made.data(), made.size()));
+    EXPECT_TRUE(read.unreadLines.empty());
+    for (const SamplePalette& p : SamplePalettes()) {
+        const Bookmark* b = read.set.At(p.address);
+        ASSERT_NE(b, nullptr) << p.address;
+        EXPECT_EQ(b->count, static_cast<std::uint32_t>(p.colours));
+        EXPECT_FALSE(b->PastEnd(made.size()));
+    }
+    // The shirt's red is colour 6 of the sprite palette (the sheet's pixel 16,18).
+    EXPECT_EQ(SampleSpriteSheet()[18 * kSampleSheetWidth + 16], 6);
+    EXPECT_EQ(read.set.Innermost(0x1400 + 2 * 6)->name, "Hero shirt");
+    EXPECT_EQ(read.set.Innermost(0x1400 + 2 * 5)->name, "Sprite palette");
+    EXPECT_EQ(read.set.Innermost(0x100A)->name, "Fire");
 }

@@ -22,6 +22,7 @@ inputs=$work/inputs
 # LoROM header is, so layout, title and checksum all have something to show), edited
 # copies for the patches, palette files and names that are not ASCII.
 cp "$sample" "$inputs/sample.sfc"
+cp "$root/samples/sample.tintara-bookmarks" "$inputs/sample.tintara-bookmarks"
 for _ in $(seq 128); do cat "$sample"; done >"$inputs/big.sfc"
 cp "$inputs/sample.sfc" "$inputs/sub/日本.sfc"
 cp "$inputs/big.sfc" "$inputs/Ünïcödé big.sfc"
@@ -165,6 +166,10 @@ run_case drive-render render 'sub@/日本.sfc' 2000 16 '@D@sub@/絵.png' --palet
 run_case drive-decompress decompress '@D@sub@/日本.sfc' 80:C000 lz2 '@D@sub@/絵.bin'
 run_case unicode-export export 'Ünïcödé big.sfc' 1400 8 'パレット.act' --format act
 run_case unicode-find-palette find-palette 'Ünïcödé big.sfc' --file 'sub@/パレット.gpl'
+run_case bookmarks bookmarks sample.sfc
+run_case bookmark-add bookmark 'sub@/日本.sfc' 80:9400 16 '勇者 #1' --note 'ノート'
+run_case bookmark-replace bookmark '@D@sample.sfc' 140C 2 'Hero shirt' --note 'red'
+run_case bookmark-delete bookmark sample.sfc 1400 --delete
 
 # Failures: the same message and exit code, and no file changed.
 run_case missing info missing.sfc
@@ -180,6 +185,7 @@ run_case bad-word set sample.sfc 1400 12345
 run_case past-end show sample.sfc 7FFF 2
 run_case insert-too-big insert sample.sfc 4000 lz2 edited.sfc
 run_case no-stream decompress sample.sfc 4001 lz2 nothing.bin
+run_case bookmark-none bookmark sample.sfc 1402 --delete
 run_case help find --help
 run_case usage
 
