@@ -1,5 +1,6 @@
 #include "app/display.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 bool HasDisplay() {
@@ -11,3 +12,9 @@ bool HasDisplay() {
 bool DisplayCanBeMissing() {
     return true;
 }
+
+void PrepareTextOnlyRun() {
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+}
+
+void SendTextToParentConsole() {}

@@ -4,7 +4,6 @@
 #include "app/editor_app.h"
 
 #include <QApplication>
-#include <QByteArray>
 #include <QStringList>
 
 #include <cstdio>
@@ -28,13 +27,18 @@ int main(int argc, char** argv) {
     }
     const bool toTellOnly = textOnly || (noDisplay && !parses);
     if (toTellOnly) {
-        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+        PrepareTextOnlyRun();
     }
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(TINTARA_VERSION));
     // Wayland matches the window to its desktop entry, and so to the icon, by this name.
     QApplication::setDesktopFileName(QStringLiteral("example.brackwood.Tintara"));
-    theApp.m_strStartFile = StartFileFromCommandLine(QApplication::arguments());
+    // What is left once Qt took out its own options: help, the version or an error is printed.
+    const QStringList remaining = QApplication::arguments();
+    if (AsksOnlyForText(remaining) || !ParsesCleanly(remaining)) {
+        SendTextToParentConsole();
+    }
+    theApp.m_strStartFile = StartFileFromCommandLine(remaining);
     if (toTellOnly) {
         // Only Qt's own options were new to the early look, and there is still no
         // display to show the window on: never run unseen.

@@ -1,5 +1,6 @@
 #include "cli/cli_support.h"
 
+#include "cli/cli_bookmarks.h"
 #include "cli/cli_output.h"
 
 #include "core/file_io.h"
@@ -373,16 +374,28 @@ Result<ImageAndPatch> ReadImageAndPatch(const CArgs& args) {
     return ImageAndPatch{std::move(*image), std::move(*patch)};
 }
 
-int PrintHits(SearchStatus status, const std::vector<SearchHit>& hits) {
+int PrintHits(SearchStatus status, const std::vector<SearchHit>& hits,
+              const CBookmarkNames* names) {
     if (status != SearchStatus::Ok) {
         return Fail("not enough memory to list every match");
     }
     COutput out(STDOUT_FILENO);
+    if (names != nullptr && names->Empty()) {
+        names = nullptr; // the rows as ever, at full speed
+    }
     for (const SearchHit& hit : hits) {
         char* row = out.Reserve(32);
         const std::size_t n = FormatHitRow(hit, row, 24);
-        row[n] = '\n';
+        const std::string* name = names != nullptr ? names->NameAt(hit.offset) : nullptr;
+        if (name == nullptr) {
+            row[n] = '\n';
+            out.Commit(n + 1);
+            continue;
+        }
+        row[n] = ' ';
         out.Commit(n + 1);
+        out.Append(*name);
+        out.Append("\n", 1);
     }
     out.Append(FormatMatchCount(hits.size()) + "\n");
     return Finish(out);

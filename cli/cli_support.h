@@ -24,6 +24,7 @@
 inline constexpr char kProgram[] = "tintara-cli";
 inline constexpr std::size_t kMany = std::numeric_limits<std::size_t>::max();
 
+class CBookmarkNames;
 class COutput;
 struct Command;
 using Runner = int (*)(const Command& command, const CArgs& args);
@@ -50,6 +51,10 @@ std::span<const Command> PatchCommands();   // cmd_patch.cpp: ips, apply-ips
 std::span<const Command> BpsCommands();     // cmd_bps.cpp: bps, apply-patch
 std::span<const Command> ColourCommands();  // cmd_colours.cpp: adjust, gradient
 std::span<const Command> RenderCommands();  // cmd_render.cpp: render
+// cmd_compress.cpp: decompress, compress, insert, scan
+std::span<const Command> CompressCommands();
+// cmd_bookmarks.cpp: bookmarks, bookmark
+std::span<const Command> BookmarkCommands();
 // cmd_screenshot.cpp: find-image, find-cgram, preview
 std::span<const Command> ScreenshotCommands();
 
@@ -171,5 +176,7 @@ struct ImageAndPatch {
 };
 Result<ImageAndPatch> ReadImageAndPatch(const CArgs& args);
 
-// The search pane's rows, then the count.
-int PrintHits(SearchStatus status, const std::vector<SearchHit>& hits);
+// The search pane's rows, then the count; each row with the name of a bookmark that holds
+// its offset when names are given (cli_bookmarks.h).
+int PrintHits(SearchStatus status, const std::vector<SearchHit>& hits,
+              const CBookmarkNames* names = nullptr);

@@ -1,6 +1,8 @@
 // tintara-cli find and find-palette: every place where a colour or a run of colours is stored.
 #include "cli/cli_support.h"
 
+#include "cli/cli_bookmarks.h"
+
 #include "core/colour_text.h"
 #include "core/palette_search.h"
 
@@ -42,9 +44,10 @@ int RunFind(const Command& c, const CArgs& args) {
     if (!rom) {
         return rom.Status();
     }
+    const CBookmarkNames names(pos[0], *rom);
     std::vector<SearchHit> hits;
     return PrintHits(FindMatches(rom->data(), static_cast<std::uint32_t>(rom->size()), query, hits),
-                     hits);
+                     hits, &names);
 }
 
 int RunFindPalette(const Command& c, const CArgs& args) {
@@ -130,9 +133,10 @@ int RunFindPalette(const Command& c, const CArgs& args) {
         }
         query.colours.assign(colours->begin() + first, colours->begin() + first + take);
     }
+    const CBookmarkNames names(pos[0], *rom);
     std::vector<SearchHit> hits;
     return PrintHits(FindPalette(rom->data(), static_cast<std::uint32_t>(rom->size()), query, hits),
-                     hits);
+                     hits, &names);
 }
 
 const Command kCommands[] = {
@@ -146,7 +150,10 @@ const Command kCommands[] = {
      "--limit 8 or --limit 16, only places that would be color K of an aligned\n"
      "8- or 16-color palette count; an index outside the palette finds nothing.\n"
      "The numbers are decimal and may be negative; they mean what they mean in the\n"
-     "search pane.\n",
+     "search pane.\n"
+     "\n"
+     "When ROM has a bookmarks file, a row whose offset a bookmark holds ends with\n"
+     "the bookmark's name (see bookmarks).\n",
      "--autoconvert --limit= --index=", false, 4, 4, RunFind},
     {"find-palette",
      "ROM [COLOR...] [--file F [--format K] [--first N] [--count N]] [--tolerance T] "
@@ -164,7 +171,10 @@ const Command kCommands[] = {
      "--tolerance T (0-31) lets each of red, green and blue differ by up to T;\n"
      "--any-first lets the first color match any word, as a sprite's transparent\n"
      "color is often stored as anything; --align 8 or 16 finds only palettes that\n"
-     "start at a multiple of 16 or 32 bytes.\n",
+     "start at a multiple of 16 or 32 bytes.\n"
+     "\n"
+     "When ROM has a bookmarks file, a row whose offset a bookmark holds ends with\n"
+     "the bookmark's name (see bookmarks).\n",
      "--file= --format= --first= --count= --tolerance= --any-first --align=", false, 1, kMany,
      RunFindPalette},
 };

@@ -1,4 +1,5 @@
 // tintara-cli render: tiles drawn with the colours of a palette address, as an indexed PNG.
+#include "cli/cli_compress.h"
 #include "cli/cli_support.h"
 
 #include "core/hex_text.h"
@@ -171,6 +172,14 @@ int RunRender(const Command& c, const CArgs& args) {
                                      args.Value("--format") + "'");
         }
     }
+    const CompressionFormat* compression = nullptr;
+    if (args.Has("--compression")) {
+        const auto named = ReadCompressionFormat(c, args.Value("--compression"), "--compression");
+        if (!named) {
+            return named.Status();
+        }
+        compression = *named;
+    }
     std::uint32_t columns = 16;
     if (args.Has("--columns") && !ParseNumber(args.Value("--columns"), 1, kMaxColumns, columns)) {
         return UsageError(c, "--columns takes a decimal number 1-" + std::to_string(kMaxColumns) +
@@ -188,12 +197,31 @@ int RunRender(const Command& c, const CArgs& args) {
     if (!tiles) {
         return tiles.Status();
     }
+    // With a compression format the tiles are the output of the stream at ADDRESS, from its
+    // first byte on.
+    std::vector<std::uint8_t> output;
+    const std::uint8_t* source = rom->data() + *tiles;
+    std::uint64_t sourceLength = length - *tiles;
+    if (compression != nullptr) {
+        auto stream = DecodeStreamAt(*compression, *rom, *tiles);
+        if (!stream) {
+            return stream.Status();
+        }
+        output = std::move(stream->bytes);
+        source = output.data();
+        sourceLength = output.size();
+    }
     const std::uint64_t tileBytes = std::uint64_t{count} * format->bytesPerTile;
-    if (*tiles + tileBytes > length) {
-        return Fail(std::to_string(count) + (count == 1 ? " tile" : " tiles") + " of " +
-                    std::to_string(format->bytesPerTile) + " bytes from " + FormatOffset6(*tiles) +
-                    " would run past the end of " + romPath + " (" + std::to_string(length) +
-                    " bytes)");
+    if (tileBytes > sourceLength) {
+        const std::string tilesText = std::to_string(count) + (count == 1 ? " tile" : " tiles") +
+                                      " of " + std::to_string(format->bytesPerTile) + " bytes";
+        if (compression != nullptr) {
+            return Fail(tilesText + " would run past the end of the " + compression->name +
+                        " stream's output at " + FormatOffset6(*tiles) + " (" +
+                        std::to_string(sourceLength) + " bytes)");
+        }
+        return Fail(tilesText + " from " + FormatOffset6(*tiles) + " would run past the end of " +
+                    romPath + " (" + std::to_string(length) + " bytes)");
     }
     const auto paletteAt = ResolveAddress(palette.address, layout, length, romPath);
     if (!paletteAt) {
@@ -225,8 +253,7 @@ int RunRender(const Command& c, const CArgs& args) {
         return Fail("not enough memory for a picture of " + std::to_string(width) + "x" +
                     std::to_string(height) + " pixels");
     }
-    DecodeTileSheet(*format, rom->data() + *tiles, count, static_cast<int>(columns), indices.data(),
-                    width);
+    DecodeTileSheet(*format, source, count, static_cast<int>(columns), indices.data(), width);
     if (!EncodeIndexedPng(indices.data(), width, height, plte.data(), static_cast<int>(colours),
                           png)) {
         return Fail("cannot make the PNG for " + pos[3] + ": " + png.error);
@@ -244,7 +271,11 @@ const std::string& RenderDetails() {
         "ADDRESS + 2*i; the PNG's palette holds the 2, 4, 16 or 256 colors the format\n"
         "can reach, each 5-bit component c shown as (c << 3) | (c >> 2).\n"
         "\n" +
-        FormatHelp();
+        FormatHelp() +
+        "\n"
+        "--compression lz1, lz2 or hal: ADDRESS is where a stream of that format starts\n"
+        "(see compress --help), and the tiles are drawn from its output; the palette\n"
+        "is still read from ROM.\n";
     return details;
 }
 
@@ -252,9 +283,11 @@ const std::string& RenderDetails() {
 
 std::span<const Command> RenderCommands() {
     static const Command commands[] = {
-        {"render", "ROM ADDRESS COUNT OUT --palette ADDRESS [--format snes4] [--columns 16]",
+        {"render",
+         "ROM ADDRESS COUNT OUT --palette ADDRESS [--format snes4] [--columns 16] "
+         "[--compression FORMAT]",
          "draw tiles with a palette's colors as an indexed PNG", RenderDetails().c_str(),
-         "--palette= --format= --columns=", true, 4, 4, RunRender},
+         "--palette= --format= --columns= --compression=", true, 4, 4, RunRender},
     };
     return commands;
 }

@@ -22,7 +22,8 @@ const std::vector<Command>& AllCommands() {
         std::vector<Command> commands;
         for (auto family :
              {FindCommands(), WordCommands(), PaletteCommands(), SnesCommands(), PatchCommands(),
-              BpsCommands(), ColourCommands(), RenderCommands(), ScreenshotCommands()}) {
+              BpsCommands(), ColourCommands(), RenderCommands(), CompressCommands(),
+              BookmarkCommands(), ScreenshotCommands()}) {
             commands.insert(commands.end(), family.begin(), family.end());
         }
         return commands;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <utility>
 
+#include <QString>
+
 namespace {
 
 // Longest row text: eight offset digits, ": ", four word digits.
@@ -50,6 +52,16 @@ void CHitListModel::Clear() {
     endResetModel();
 }
 
+void CHitListModel::SetNamer(Namer namer) {
+    m_namer = std::move(namer);
+    NamesChanged();
+}
+
+void CHitListModel::NamesChanged() {
+    if (!m_hits.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DisplayRole});
+}
+
 int CHitListModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid())
         return 0;
@@ -66,8 +78,17 @@ QVariant CHitListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole: {
         char text[kRowTextSize];
         const std::size_t length = FormatHitRow(hit, text, sizeof text);
-        return QString::fromLatin1(text, static_cast<qsizetype>(length));
+        QString row = QString::fromLatin1(text, static_cast<qsizetype>(length));
+        if (m_namer) {
+            if (const QString name = m_namer(hit.offset); !name.isEmpty()) {
+                row += QLatin1Char(' ') + name;
+            }
+        }
+        return row;
     }
+    case Qt::ToolTipRole:
+        // The list is narrow: a long name is read whole here.
+        return m_namer ? m_namer(hit.offset) : QString();
     case Qt::UserRole:
         return QVariant::fromValue<uint>(hit.offset);
     default:

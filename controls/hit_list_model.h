@@ -4,7 +4,10 @@
 #include "core/colour_search.h"
 
 #include <QAbstractListModel>
+#include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 // Row texts are formatted only when a view asks for them, so a model of
@@ -20,6 +23,13 @@ public:
     void Clear();
     const std::vector<SearchHit>& Hits() const { return m_hits; }
 
+    // A name for the bytes at an offset (a bookmark's), which ends the row text after a
+    // blank where there is one; asked only for rows that are shown.
+    using Namer = std::function<QString(std::uint32_t offset)>;
+    void SetNamer(Namer namer);
+    // The names changed: every row is shown again.
+    void NamesChanged();
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     // DisplayRole: the row text; Qt::UserRole: the hit's offset.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -33,4 +43,5 @@ public:
 
 private:
     std::vector<SearchHit> m_hits;
+    Namer m_namer;
 };

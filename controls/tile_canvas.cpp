@@ -87,13 +87,33 @@ void CTileCanvas::SetImage(const std::uint8_t* data, std::uint32_t length) {
     SetSource([data, length] { return std::span<const std::uint8_t>(data, length); });
 }
 
+void CTileCanvas::SetPaletteSource(Source source) {
+    m_paletteSource = std::move(source);
+    Rebuild();
+    update();
+    RefreshHover();
+}
+
+namespace {
+
+void PullFrom(const CTileCanvas::Source& source, const std::uint8_t*& data, std::uint32_t& length) {
+    const std::span<const std::uint8_t> bytes = source ? source() : std::span<const std::uint8_t>();
+    data = bytes.empty() ? nullptr : bytes.data();
+    length = data != nullptr
+                 ? static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), 0xFFFFFFFFu))
+                 : 0;
+}
+
+} // namespace
+
 void CTileCanvas::Pull() {
-    const std::span<const std::uint8_t> bytes =
-        m_source ? m_source() : std::span<const std::uint8_t>();
-    m_pData = bytes.empty() ? nullptr : bytes.data();
-    m_nLength = m_pData != nullptr
-                    ? static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), 0xFFFFFFFFu))
-                    : 0;
+    PullFrom(m_source, m_pData, m_nLength);
+    if (m_paletteSource) {
+        PullFrom(m_paletteSource, m_pColourData, m_nColourLength);
+    } else {
+        m_pColourData = m_pData;
+        m_nColourLength = m_nLength;
+    }
 }
 
 void CTileCanvas::SetView(const TileFormat& format, std::uint32_t address, int columns,
@@ -144,9 +164,10 @@ bool CTileCanvas::TileInside(int n) const {
 
 void CTileCanvas::ReadColours() {
     std::array<Bgr555, 256> words{};
-    m_nColoursInside = m_pData != nullptr ? ReadTileColours(m_pData, m_nLength, m_palette,
-                                                            m_format->Colours(), words.data())
-                                          : 0;
+    m_nColoursInside = m_pColourData != nullptr
+                           ? ReadTileColours(m_pColourData, m_nColourLength, m_palette,
+                                             m_format->Colours(), words.data())
+                           : 0;
     for (std::uint32_t i = 0; i < m_format->Colours(); ++i)
         m_colours[i] = i < m_nColoursInside ? 0xFF000000u | Bgr555ToRgb888(words[i]) : kMissingGrey;
 }
@@ -236,16 +257,25 @@ QRect CTileCanvas::TileRect(int n) const {
 }
 
 void CTileCanvas::BytesChanged(std::uint32_t offset, std::uint32_t length) {
+    const Span span{offset, std::uint64_t{offset} + length};
+    Changed(span, m_paletteSource ? Span{} : span);
+}
+
+void CTileCanvas::PaletteBytesChanged(std::uint32_t offset, std::uint32_t length) {
+    const Span span{offset, std::uint64_t{offset} + length};
+    Changed(m_paletteSource ? Span{} : span, span);
+}
+
+void CTileCanvas::Changed(Span tiles, Span colours) {
     Pull();
-    if (m_pData == nullptr || length == 0)
+    if (m_pData == nullptr || (tiles.end == tiles.offset && colours.end == colours.offset))
         return;
-    const std::uint64_t end = std::uint64_t{offset} + length;
 
     // The colours first: a tile decoded again below takes the new ones.
     std::array<bool, 256> changed{};
     std::vector<std::uint8_t> list;
     const std::uint64_t paletteEnd = std::uint64_t{m_palette} + 2 * m_format->Colours();
-    if (end > m_palette && offset < paletteEnd) {
+    if (colours.end > m_palette && colours.offset < paletteEnd) {
         const auto before = m_colours;
         const std::uint32_t insideBefore = m_nColoursInside;
         ReadColours();
@@ -261,10 +291,10 @@ void CTileCanvas::BytesChanged(std::uint32_t offset, std::uint32_t length) {
     // Tiles whose own bytes changed.
     const std::uint64_t bpt = m_format->bytesPerTile;
     const std::uint64_t viewEnd = std::uint64_t{m_address} + TilesShown() * bpt;
-    if (end > m_address && offset < viewEnd) {
-        const std::uint64_t first = offset > m_address ? (offset - m_address) / bpt : 0;
+    if (tiles.end > m_address && tiles.offset < viewEnd) {
+        const std::uint64_t first = tiles.offset > m_address ? (tiles.offset - m_address) / bpt : 0;
         const std::uint64_t last = std::min<std::uint64_t>(
-            (end - 1 - m_address) / bpt, static_cast<std::uint64_t>(TilesShown()) - 1);
+            (tiles.end - 1 - m_address) / bpt, static_cast<std::uint64_t>(TilesShown()) - 1);
         for (std::uint64_t n = first; n <= last; ++n) {
             DecodeTile(static_cast<int>(n));
             ColourTile(static_cast<int>(n));

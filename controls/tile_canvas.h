@@ -30,6 +30,9 @@ public:
     void SetSource(Source source);
     // Bytes that stay where they are until the next call or Clear.
     void SetImage(const std::uint8_t* data, std::uint32_t length);
+    // Where the palette's words are when they are not among the tiles' bytes (tiles decoded
+    // from a compressed stream, colours from the image); null: the tiles' source. Redraws.
+    void SetPaletteSource(Source source);
     void Clear() { SetSource(nullptr); }
 
     // What is shown: tiles of format from address on, columns to a row, colour index i the
@@ -40,6 +43,9 @@ public:
     // The bytes from offset on changed (length of them): decodes again the tiles they lie
     // in, colours again the pixels whose colour word they reach, and paints those at once.
     void BytesChanged(std::uint32_t offset, std::uint32_t length);
+    // Bytes of the palette's own source changed (SetPaletteSource): the pixels whose colour
+    // word they reach are coloured again.
+    void PaletteBytesChanged(std::uint32_t offset, std::uint32_t length);
 
     const TileFormat& Format() const { return *m_format; }
     std::uint32_t Address() const { return m_address; }
@@ -96,8 +102,15 @@ private:
     int SheetWidth() const { return kTileSize * m_nColumns; }
     int SheetHeight() const { return kTileSize * m_nRows; }
     bool TileInside(int n) const;
-    // The source's bytes now.
+    // The sources' bytes now.
     void Pull();
+    // Tiles whose bytes lie in tiles, pixels whose colour words lie in colours (either may be
+    // empty), decoded and coloured again and painted.
+    struct Span {
+        std::uint64_t offset = 0;
+        std::uint64_t end = 0;
+    };
+    void Changed(Span tiles, Span colours);
     void ReadColours();
     // Decodes and colours everything shown.
     void Rebuild();
@@ -110,8 +123,11 @@ private:
     void RefreshHover();
 
     Source m_source;
+    Source m_paletteSource;
     const std::uint8_t* m_pData = nullptr; // as the source last gave them
     std::uint32_t m_nLength = 0;
+    const std::uint8_t* m_pColourData = nullptr; // the palette's source, or the same
+    std::uint32_t m_nColourLength = 0;
     const TileFormat* m_format;
     std::uint32_t m_address = 0;
     std::uint32_t m_palette = 0;

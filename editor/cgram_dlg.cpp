@@ -82,7 +82,7 @@ CCgramDlg::CCgramDlg(QWidget* parent, const CRomDocument& doc, Host host)
 }
 
 void CCgramDlg::Present() {
-    PresentBesideEditor(this, m_bPlaced, m_open);
+    PresentToolWindow(this, m_bPlaced, m_open);
 }
 
 void CCgramDlg::OnOpen() {

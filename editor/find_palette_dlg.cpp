@@ -154,7 +154,7 @@ void CFindPaletteDlg::SetSearchEnabled(bool enabled) {
 }
 
 void CFindPaletteDlg::Present() {
-    PresentBesideEditor(this, m_bPlaced, m_colours);
+    PresentToolWindow(this, m_bPlaced, m_colours);
 }
 
 bool CFindPaletteDlg::ReadQuery(PaletteQuery& query) {

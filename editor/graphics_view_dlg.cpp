@@ -6,6 +6,7 @@
 #include "editor/rom_document.h"
 #include "editor/tool_window.h"
 #include "platform/message_box.h"
+#include "platform/wait_cursor.h"
 #include "platform/win_defs.h"
 
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -30,6 +32,8 @@
 namespace {
 
 constexpr int kDefaultColumns = 16;
+// The most of a bookmark's name the line under the tiles shows.
+constexpr qsizetype kShownName = 32;
 constexpr int kDefaultZoom = 2;
 
 // A word's offset may lie past 4 GiB when the palette starts just before.
@@ -60,6 +64,11 @@ QString Count(qint64 n, const char* one, const char* many) {
 QString ColourRange(std::uint32_t first, std::uint32_t last) {
     return first == last ? QStringLiteral("color %1").arg(first)
                          : QStringLiteral("colors %1-%2").arg(first).arg(last);
+}
+
+// "1,234": byte counts as the line under the tiles gives them.
+QString Grouped(std::uint64_t n) {
+    return QLocale(QLocale::English).toString(static_cast<qulonglong>(n));
 }
 
 CHexField* MakeAddressField(QWidget* parent) {
@@ -136,6 +145,31 @@ CGraphicsViewDlg::CGraphicsViewDlg(QWidget* parent, const CRomDocument& doc, Hos
     fields->addWidget(m_zoom, 1, 5);
     fields->setColumnStretch(6, 1);
 
+    // Compressed graphics: the tiles from the output of the stream at the graphics address.
+    m_compression = new QComboBox(this);
+    m_compression->addItem(QStringLiteral("None"), QString());
+    for (const CompressionFormat& format : CompressionFormats())
+        m_compression->addItem(QString::fromLatin1(format.label), QString::fromLatin1(format.name));
+    m_compression->setToolTip(QStringLiteral(
+        "With a format, Graphics is where a compressed stream starts and the tiles are what it "
+        "decodes to"));
+    auto* compressionLabel = new QLabel(QStringLiteral("Co&mpression:"), this);
+    compressionLabel->setBuddy(m_compression);
+    m_previousStream = new QPushButton(QStringLiteral("Pre&vious Stream"), this);
+    m_previousStream->setAutoDefault(false);
+    m_previousStream->setToolTip(
+        QStringLiteral("The stream before the graphics address that a scan of the image finds"));
+    m_nextStream = new QPushButton(QStringLiteral("Ne&xt Stream"), this);
+    m_nextStream->setAutoDefault(false);
+    m_nextStream->setToolTip(
+        QStringLiteral("The stream after the graphics address that a scan of the image finds"));
+    auto* steps = new QHBoxLayout;
+    steps->addWidget(m_previousStream);
+    steps->addWidget(m_nextStream);
+    fields->addWidget(compressionLabel, 2, 0);
+    fields->addWidget(m_compression, 2, 1);
+    fields->addLayout(steps, 2, 2, 1, 4, Qt::AlignLeft);
+
     // The rows go across in a window of their own, scrolled across when wider than it; the
     // scroll bar beside them walks the image a row at a time.
     m_canvas = new CTileCanvas;
@@ -171,6 +205,11 @@ CGraphicsViewDlg::CGraphicsViewDlg(QWidget* parent, const CRomDocument& doc, Hos
                  metrics.horizontalAdvance(
                      QStringLiteral("256 of the palette's 256 colors lie past the image end"))));
     m_status->setMinimumHeight(2 * metrics.lineSpacing());
+    // The stream's line, under the tiles while a compression format is chosen.
+    m_streamLine = new QLabel(this);
+    m_streamLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_streamLine->setWordWrap(true);
+    m_streamLine->hide();
 
     m_save = new QPushButton(QStringLiteral("&Save as PNG..."), this);
     m_save->setAutoDefault(false);
@@ -184,6 +223,7 @@ CGraphicsViewDlg::CGraphicsViewDlg(QWidget* parent, const CRomDocument& doc, Hos
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addLayout(tiles, 1);
+    layout->addWidget(m_streamLine);
     layout->addWidget(m_status);
     layout->addLayout(buttons);
 
@@ -193,7 +233,10 @@ CGraphicsViewDlg::CGraphicsViewDlg(QWidget* parent, const CRomDocument& doc, Hos
     QWidget::setTabOrder(m_columns, m_palette);
     QWidget::setTabOrder(m_palette, m_fromEditor);
     QWidget::setTabOrder(m_fromEditor, m_zoom);
-    QWidget::setTabOrder(m_zoom, m_save);
+    QWidget::setTabOrder(m_zoom, m_compression);
+    QWidget::setTabOrder(m_compression, m_previousStream);
+    QWidget::setTabOrder(m_previousStream, m_nextStream);
+    QWidget::setTabOrder(m_nextStream, m_save);
     QWidget::setTabOrder(m_save, m_close);
 
     m_address->SetValue(0, 6);
@@ -210,6 +253,9 @@ CGraphicsViewDlg::CGraphicsViewDlg(QWidget* parent, const CRomDocument& doc, Hos
     connect(m_format, &QComboBox::currentIndexChanged, this, [this] { ApplyFields(); });
     connect(m_columns, &QSpinBox::valueChanged, this, [this] { ApplyFields(); });
     connect(m_zoom, &QComboBox::currentIndexChanged, this, [this] { ApplyFields(); });
+    connect(m_compression, &QComboBox::currentIndexChanged, this, [this] { ApplyFields(); });
+    connect(m_previousStream, &QPushButton::clicked, this, [this] { StepStream(false); });
+    connect(m_nextStream, &QPushButton::clicked, this, [this] { StepStream(true); });
     connect(m_fromEditor, &QPushButton::clicked, this, [this] {
         // The editor's address counts only while its image is open for editing.
         if (m_doc.IsLoaded())
@@ -239,27 +285,142 @@ CGraphicsViewDlg::CGraphicsViewDlg(QWidget* parent, const CRomDocument& doc, Hos
 
 void CGraphicsViewDlg::ShowImage() {
     m_bImage = m_doc.HasBytes();
+    m_found.clear();
+    m_pFoundFormat = nullptr;
+    m_stepNote.clear();
+    if (m_pCompression != nullptr)
+        DecodeStream();
     // The bytes are asked for whenever tiles are decoded: a failed load releases them
     // without a new image to announce.
-    m_canvas->SetSource([doc = &m_doc] {
-        return doc->HasBytes() ? std::span<const std::uint8_t>(doc->Data(), doc->Length())
-                               : std::span<const std::uint8_t>();
-    });
+    m_canvas->SetSource([this] { return TileBytes(); });
     m_fromEditor->setEnabled(m_bImage);
     m_save->setEnabled(m_bImage);
+    m_previousStream->setEnabled(m_bImage && m_pCompression != nullptr);
+    m_nextStream->setEnabled(m_bImage && m_pCompression != nullptr);
     UpdateScrollBar();
     ShowStatus();
 }
 
 void CGraphicsViewDlg::OnBytesChanged(std::uint32_t offset, std::uint32_t length) {
     const int missing = m_canvas->MissingColours();
-    m_canvas->BytesChanged(offset, length);
+    m_found.clear();
+    m_pFoundFormat = nullptr;
+    if (m_pCompression == nullptr) {
+        m_canvas->BytesChanged(offset, length);
+    } else {
+        // Bytes of the stream (for one that fails, anything after its start) make it decode
+        // to other tiles; the palette's words are read from the image either way.
+        const std::uint64_t end = std::uint64_t{offset} + length;
+        const std::uint64_t streamEnd =
+            m_stream.Ok() ? std::uint64_t{m_streamAt} + m_stream.consumed : ~std::uint64_t{0};
+        if (end > m_streamAt && offset < streamEnd) {
+            const DecodedStream before = m_stream;
+            DecodeStream();
+            if (m_stream.Ok() != before.Ok() || m_stream.bytes != before.bytes) {
+                m_canvas->SetSource([this] { return TileBytes(); });
+                UpdateScrollBar();
+            }
+        }
+        m_canvas->PaletteBytesChanged(offset, length);
+    }
     if (missing != m_canvas->MissingColours())
         ShowStatus();
 }
 
+std::span<const std::uint8_t> CGraphicsViewDlg::TileBytes() const {
+    if (!m_doc.HasBytes())
+        return {};
+    if (m_pCompression != nullptr)
+        return m_stream.Ok() ? std::span<const std::uint8_t>(m_stream.bytes)
+                             : std::span<const std::uint8_t>();
+    return {m_doc.Data(), m_doc.Length()};
+}
+
+std::uint32_t CGraphicsViewDlg::Top() const {
+    return m_pCompression != nullptr ? m_outputTop : m_address->GetValue();
+}
+
+void CGraphicsViewDlg::SetTop(std::uint32_t top) {
+    if (m_pCompression == nullptr) {
+        m_address->SetValue(top, 6);
+        return;
+    }
+    m_outputTop = top;
+    ApplyFields();
+}
+
+std::optional<CGraphicsViewDlg::ShownStream> CGraphicsViewDlg::Stream() const {
+    if (m_pCompression == nullptr || !m_bImage || !m_stream.Ok())
+        return std::nullopt;
+    return ShownStream{m_streamAt, m_pCompression};
+}
+
+void CGraphicsViewDlg::DecodeStream() {
+    m_streamAt = m_address->GetValue();
+    m_stream = m_doc.HasBytes() ? m_pCompression->decode({m_doc.Data(), m_doc.Length()}, m_streamAt)
+                                : DecodedStream{};
+    m_stepNote.clear();
+    ShowStreamLine();
+}
+
+QString CGraphicsViewDlg::StreamText() const {
+    if (m_pCompression == nullptr || !m_bImage)
+        return QString();
+    const QString label = QString::fromLatin1(m_pCompression->label);
+    if (m_stream.Ok())
+        return QStringLiteral("%1 stream: %2 bytes -> %3 bytes")
+            .arg(label, Grouped(m_stream.consumed), Grouped(m_stream.bytes.size()));
+    return QStringLiteral("%1 stream at %2 does not decode: %3")
+        .arg(label, OffsetText(m_streamAt),
+             QString::fromStdString(DescribeStreamError(*m_pCompression, m_stream)));
+}
+
+void CGraphicsViewDlg::ShowStreamLine() {
+    m_streamLine->setVisible(m_pCompression != nullptr);
+    if (m_pCompression == nullptr)
+        return;
+    const QString text = StreamText();
+    m_streamLine->setText(m_stepNote.isEmpty() ? text : text + QLatin1Char('\n') + m_stepNote);
+}
+
+void CGraphicsViewDlg::StepStream(bool forward) {
+    if (m_pCompression == nullptr || !m_doc.HasBytes())
+        return;
+    if (m_pFoundFormat != m_pCompression) {
+        const CWaitCursor wait;
+        if (!m_pCompression->scan({m_doc.Data(), m_doc.Length()}, kDefaultScanMinimum, m_found)) {
+            AfxMessageBox(QStringLiteral("There is not enough memory to scan the image."),
+                          win::kMB_OK, 0);
+            return;
+        }
+        m_pFoundFormat = m_pCompression;
+    }
+    const std::uint32_t from = m_address->GetValue();
+    const FoundStream* to = nullptr;
+    for (const FoundStream& s : m_found) {
+        if (forward && s.address > from) {
+            to = &s;
+            break;
+        }
+        if (!forward && s.address < from)
+            to = &s;
+    }
+    if (to == nullptr) {
+        MessageBeep(win::kMB_OK);
+        m_stepNote =
+            QStringLiteral("No %1 stream %2 %3 (%4 in the image).")
+                .arg(QString::fromLatin1(m_pCompression->label),
+                     forward ? QStringLiteral("after") : QStringLiteral("before"), OffsetText(from),
+                     m_found.size() == 1 ? QStringLiteral("1 stream")
+                                         : QStringLiteral("%1 streams").arg(m_found.size()));
+        ShowStreamLine();
+        return;
+    }
+    m_address->SetValue(to->address, 6);
+}
+
 void CGraphicsViewDlg::Present() {
-    PresentBesideEditor(this, m_bPlaced, m_address);
+    PresentToolWindow(this, m_bPlaced, m_address);
 }
 
 std::uint32_t CGraphicsViewDlg::RowBytes() const {
@@ -271,8 +432,32 @@ void CGraphicsViewDlg::ApplyFields() {
         return;
     m_bApplying = true;
     const TileFormat* format = FindTileFormat(m_format->currentData().toString().toStdString());
-    m_canvas->SetView(format != nullptr ? *format : DefaultTileFormat(), m_address->GetValue(),
-                      m_columns->value(), m_palette->GetValue(), m_zoom->currentData().toInt());
+    const CompressionFormat* compression =
+        FindCompressionFormat(m_compression->currentData().toString().toStdString());
+    if (compression != m_pCompression) {
+        m_pCompression = compression;
+        // The palette stays in the image while the tiles come from the stream.
+        if (compression != nullptr) {
+            m_canvas->SetPaletteSource([doc = &m_doc] {
+                return doc->HasBytes() ? std::span<const std::uint8_t>(doc->Data(), doc->Length())
+                                       : std::span<const std::uint8_t>();
+            });
+        } else {
+            m_canvas->SetPaletteSource(nullptr);
+            m_stepNote.clear();
+        }
+        m_outputTop = 0;
+        if (compression != nullptr)
+            DecodeStream();
+        ShowStreamLine();
+        m_previousStream->setEnabled(m_bImage && compression != nullptr);
+        m_nextStream->setEnabled(m_bImage && compression != nullptr);
+    } else if (compression != nullptr && m_address->GetValue() != m_streamAt) {
+        m_outputTop = 0;
+        DecodeStream();
+    }
+    m_canvas->SetView(format != nullptr ? *format : DefaultTileFormat(), Top(), m_columns->value(),
+                      m_palette->GetValue(), m_zoom->currentData().toInt());
     // The tiles' window is no wider than the rows, so that the scroll bar stays beside
     // them; the dialog keeps its size, wider rows are scrolled across.
     m_tiles->setMaximumWidth(m_canvas->sizeHint().width() + 2 * m_tiles->frameWidth());
@@ -282,7 +467,7 @@ void CGraphicsViewDlg::ApplyFields() {
 }
 
 std::uint64_t CGraphicsViewDlg::WholeTiles(std::uint32_t from) const {
-    const std::uint32_t length = m_doc.HasBytes() ? m_doc.Length() : 0;
+    const auto length = static_cast<std::uint32_t>(TileBytes().size());
     return from < length ? (length - from) / m_canvas->Format().bytesPerTile : 0;
 }
 
@@ -311,12 +496,12 @@ void CGraphicsViewDlg::UpdateScrollBar() {
 void CGraphicsViewDlg::OnScroll(int row) {
     const std::uint32_t rowBytes = RowBytes();
     const std::uint32_t phase = m_canvas->Address() % rowBytes;
-    m_address->SetValue(phase + static_cast<std::uint32_t>(row) * rowBytes, 6);
+    SetTop(phase + static_cast<std::uint32_t>(row) * rowBytes);
 }
 
 void CGraphicsViewDlg::StepTiles(std::int64_t tiles) {
     const std::int64_t bytes = m_canvas->Format().bytesPerTile;
-    const std::int64_t address = m_address->GetValue();
+    const std::int64_t address = Top();
     const std::int64_t phase = address % bytes;
     std::int64_t to = address + tiles * bytes;
     if (tiles < 0) {
@@ -330,7 +515,7 @@ void CGraphicsViewDlg::StepTiles(std::int64_t tiles) {
             phase + std::max<std::int64_t>(0, whole - m_canvas->TilesShown()) * bytes;
         to = std::min(to, std::max(lastTop, address));
     }
-    m_address->SetValue(static_cast<std::uint32_t>(std::min<std::int64_t>(to, 0xFFFFFFFF)), 6);
+    SetTop(static_cast<std::uint32_t>(std::min<std::int64_t>(to, 0xFFFFFFFF)));
 }
 
 void CGraphicsViewDlg::WheelRows(int angle) {
@@ -352,13 +537,23 @@ void CGraphicsViewDlg::ShowStatus() {
     if (!m_bImage) {
         text = QStringLiteral("No image is open.");
     } else if (m_hovered) {
-        text = QStringLiteral("tile %1, pixel %2,%3: color %4 = %5%6")
-                   .arg(OffsetText(m_hovered->tile))
+        // A compressed stream's tiles lie in its output, not in the image.
+        text = QStringLiteral("%1tile %2, pixel %3,%4: color %5 = %6%7")
+                   .arg(m_pCompression != nullptr ? QStringLiteral("output ") : QString(),
+                        OffsetText(m_hovered->tile))
                    .arg(m_hovered->x)
                    .arg(m_hovered->y)
                    .arg(m_hovered->index)
                    .arg(WideOffsetText(m_hovered->word))
                    .arg(m_hovered->inside ? QString() : QStringLiteral(", past the image end"));
+        if (m_hovered->inside && m_host.bookmarkName) {
+            // A long name is cut, so that the line keeps to its place under the tiles.
+            QString name = m_host.bookmarkName(m_hovered->word);
+            if (name.size() > kShownName)
+                name = name.left(kShownName) + QStringLiteral("...");
+            if (!name.isEmpty())
+                text += QStringLiteral(", ") + name;
+        }
     }
     const int missing = m_bImage ? m_canvas->MissingColours() : 0;
     if (missing > 0) {
@@ -435,21 +630,32 @@ QString CGraphicsViewDlg::NothingToSave() const {
     const std::uint32_t length = m_bImage ? m_doc.Length() : 0;
     const QString ofFile = QStringLiteral("the end of %1 (%2 bytes)").arg(file).arg(length);
     const QString nothing = QStringLiteral("Nothing to save as PNG: ");
-    const auto pastTheEnd = [&](std::uint32_t offset) {
-        return nothing + QStringLiteral("offset %1 is past %2.").arg(OffsetText(offset), ofFile);
+    const auto pastTheEnd = [&](std::uint32_t offset, const QString& of) {
+        return nothing + QStringLiteral("offset %1 is past %2.").arg(OffsetText(offset), of);
     };
+    // A compressed stream's tiles end with its output.
+    const auto tileLength = static_cast<std::uint32_t>(TileBytes().size());
+    const QString ofTiles =
+        m_pCompression == nullptr
+            ? ofFile
+            : QStringLiteral("the end of the %1 stream's output at %2 (%3 bytes)")
+                  .arg(QString::fromLatin1(m_pCompression->label), OffsetText(m_streamAt))
+                  .arg(tileLength);
     const TileFormat& format = m_canvas->Format();
-    if (m_canvas->Address() >= length) {
-        return pastTheEnd(m_canvas->Address());
+    if (m_pCompression != nullptr && !m_stream.Ok()) {
+        return nothing + StreamText() + QLatin1Char('.');
+    }
+    if (m_canvas->Address() >= tileLength) {
+        return pastTheEnd(m_canvas->Address(), ofTiles);
     }
     if (m_canvas->TilesInside() == 0) {
         return nothing + QStringLiteral("%1 of %2 bytes from %3 would run past %4.")
                              .arg(Count(m_canvas->TilesShown(), "tile", "tiles"))
                              .arg(format.bytesPerTile)
-                             .arg(OffsetText(m_canvas->Address()), ofFile);
+                             .arg(OffsetText(m_canvas->Address()), ofTiles);
     }
     if (m_canvas->Palette() >= length) {
-        return pastTheEnd(m_canvas->Palette());
+        return pastTheEnd(m_canvas->Palette(), ofFile);
     }
     const std::uint32_t inside =
         format.Colours() - static_cast<std::uint32_t>(m_canvas->MissingColours());
@@ -490,13 +696,21 @@ void CGraphicsViewDlg::TellWhatIsLeftOut(const QString& saved) {
     const QString end = QStringLiteral(" would run past the end of %1 (%2 bytes).")
                             .arg(m_doc.FileName())
                             .arg(m_doc.Length());
+    const QString tilesEnd =
+        m_pCompression == nullptr
+            ? end
+            : QStringLiteral(" would run past the end of the %1 stream's output (%2 bytes).")
+                  .arg(QString::fromLatin1(m_pCompression->label))
+                  .arg(TileBytes().size());
     QStringList said;
     if (const int tiles = m_canvas->TilesInside(); tiles < m_canvas->TilesShown()) {
-        said << QStringLiteral("%1 holds the %2 of the %3 shown that lie in the image: the others")
+        said << QStringLiteral("%1 holds the %2 of the %3 shown that lie in the %4: the others")
                         .arg(saved)
                         .arg(tiles)
-                        .arg(Count(m_canvas->TilesShown(), "tile", "tiles")) +
-                    end;
+                        .arg(Count(m_canvas->TilesShown(), "tile", "tiles"),
+                             m_pCompression == nullptr ? QStringLiteral("image")
+                                                       : QStringLiteral("output")) +
+                    tilesEnd;
     }
     if (const int missing = m_canvas->MissingColours(); missing > 0) {
         const std::uint32_t inside = format.Colours() - static_cast<std::uint32_t>(missing);
@@ -518,7 +732,11 @@ void CGraphicsViewDlg::OnSavePng() {
         AfxMessageBox(refusal, win::kMB_OK, 0);
         return;
     }
-    const QString suggested = QStringLiteral("tiles-%1.png").arg(OffsetText(m_canvas->Address()));
+    const QString suggested =
+        m_pCompression == nullptr
+            ? QStringLiteral("tiles-%1.png").arg(OffsetText(m_canvas->Address()))
+            : QStringLiteral("tiles-%1-%2.png")
+                  .arg(OffsetText(m_streamAt), QString::fromLatin1(m_pCompression->name));
     const QString path =
         ChoosePngPath(this, QStringLiteral("Save as PNG"), suggested, PngChooser());
     if (path.isEmpty() || !m_bImage)

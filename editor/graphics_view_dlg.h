@@ -1,10 +1,14 @@
 // CGraphicsViewDlg: the Graphics View window. It stands beside the editor and shows the
 // document's bytes as tiles painted by the colours of a palette address, follows every
 // change of the bytes as it happens (the document's signals), and ties a clicked pixel back
-// to the word that colours it. It keeps no copy of the image: it reads the document's.
+// to the word that colours it. It keeps no copy of the image: it reads the document's. With
+// a compression format the tiles are the output of the stream at the graphics address (the
+// one thing it holds of its own, decoded again when the stream's bytes change), and Next
+// Stream and Previous Stream step through the streams a scan of the image finds.
 #pragma once
 
 #include "controls/tile_canvas.h"
+#include "core/compress/compression.h"
 #include "editor/png_file.h"
 
 #include <QDialog>
@@ -13,6 +17,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
+#include <vector>
 
 class CHexField;
 class CRomDocument;
@@ -30,6 +36,9 @@ public:
     // editor's address it reads from the document's edit position.
     struct Host {
         std::function<void(std::uint32_t offset)> goToWord;
+        // The name of the bookmark holding a word's offset, for the line under the tiles;
+        // empty when none does.
+        std::function<QString(std::uint64_t offset)> bookmarkName;
     };
 
     CGraphicsViewDlg(QWidget* parent, const CRomDocument& doc, Host host);
@@ -59,6 +68,18 @@ public:
     // The tiles' window: it scrolls across when the rows are wider than it.
     QScrollArea* TilesArea() const { return m_tiles; }
     QLabel* StatusLabel() const { return m_status; }
+    // The compression choice (None, LZ1, LZ2, HAL), the line that tells the stream's sizes
+    // or why it does not decode, and the steps through the scan's streams.
+    QComboBox* CompressionCombo() const { return m_compression; }
+    QLabel* StreamLabel() const { return m_streamLine; }
+    QPushButton* PreviousStreamButton() const { return m_previousStream; }
+    QPushButton* NextStreamButton() const { return m_nextStream; }
+    // The stream shown, when a compression format is chosen and its stream decodes.
+    struct ShownStream {
+        std::uint32_t address;
+        const CompressionFormat* format;
+    };
+    std::optional<ShownStream> Stream() const;
     QPushButton* SaveButton() const { return m_save; }
     QPushButton* CloseButton() const { return m_close; }
 
@@ -91,6 +112,20 @@ private:
     void WheelRows(int angle);
     void SetZoom(int zoom);
     std::uint32_t RowBytes() const;
+    // The bytes the tiles are decoded from: the image's, or the stream's output.
+    std::span<const std::uint8_t> TileBytes() const;
+    // Where the first tile shown starts in them; moving it moves the graphics address, or
+    // with a compression format the place in the stream's output.
+    std::uint32_t Top() const;
+    void SetTop(std::uint32_t top);
+    // The stream at the graphics address decoded again, and the line that tells of it.
+    void DecodeStream();
+    // "LZ2 stream: 682 bytes -> 2,048 bytes", or why it does not decode.
+    QString StreamText() const;
+    void ShowStreamLine();
+    // Next Stream (forward) and Previous Stream: the scan's stream after or before the
+    // graphics address.
+    void StepStream(bool forward);
 
     const CRomDocument& m_doc;
     Host m_host;
@@ -112,4 +147,17 @@ private:
     QLabel* m_status = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_close = nullptr;
+
+    QComboBox* m_compression = nullptr;
+    QPushButton* m_previousStream = nullptr;
+    QPushButton* m_nextStream = nullptr;
+    QLabel* m_streamLine = nullptr;
+    const CompressionFormat* m_pCompression = nullptr; // null: the image's own bytes
+    DecodedStream m_stream;                            // at m_streamAt, by m_pCompression
+    std::uint32_t m_streamAt = 0;
+    std::uint32_t m_outputTop = 0; // the first tile shown, in the stream's output
+    // The scan's streams, for Next and Previous Stream, until the bytes change.
+    std::vector<FoundStream> m_found;
+    const CompressionFormat* m_pFoundFormat = nullptr;
+    QString m_stepNote; // why the last step found no stream, until the next change
 };

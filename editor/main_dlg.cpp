@@ -3,6 +3,7 @@
 #include "editor/main_dlg.h"
 
 #include "controls/hit_list_view.h"
+#include "editor/bookmarks_dlg.h"
 #include "editor/editor_host.h"
 #include "editor/main_dlg_template.h"
 #include "editor/main_menu.h"
@@ -152,6 +153,7 @@ void WidenToTheLeft(QLabel* label, const QString& widest) {
 const CMainDlg::CommandEntry CMainDlg::kCommandMap[] = {
     {ID_HELP_ABOUT, &CMainDlg::OnHelpAbout},
     {ID_FILE_OPEN, &CMainDlg::OnFileOpen},
+    {ID_FILE_OPEN_BLOCK, &CMainDlg::OnFileOpenBlock},
     {ID_FILE_SAVE, &CMainDlg::OnFileSave},
     {ID_FILE_EXIT, &CMainDlg::OnFileExit},
     {ID_VIEW_SEARCH, &CMainDlg::OnSearchToggle},
@@ -171,6 +173,10 @@ const CMainDlg::CommandEntry CMainDlg::kCommandMap[] = {
     {ID_PALETTE_EXPORT, &CMainDlg::OnPaletteExport},
     {ID_PALETTE_ADJUST, &CMainDlg::OnPaletteAdjust},
     {ID_PALETTE_GRADIENT, &CMainDlg::OnPaletteGradient},
+    {ID_PALETTE_ADD_BOOKMARK, &CMainDlg::OnPaletteAddBookmark},
+    {ID_PALETTE_BOOKMARKS, &CMainDlg::OnPaletteBookmarks},
+    {ID_PALETTE_IMPORT_BOOKMARKS, &CMainDlg::OnPaletteImportBookmarks},
+    {ID_PALETTE_EXPORT_BOOKMARKS, &CMainDlg::OnPaletteExportBookmarks},
 };
 
 CMainDlg::FileChooser CMainDlg::SetFileChooser(FileChooser chooser) {
@@ -179,20 +185,41 @@ CMainDlg::FileChooser CMainDlg::SetFileChooser(FileChooser chooser) {
     return old;
 }
 
-CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent, kWindowFlags), m_hIcon(LoadMainIcon()) {
+CMainDlg::CMainDlg(QWidget* parent) : CMainDlg(std::make_unique<CRomDocument>(), parent) {}
+
+CMainDlg::CMainDlg(std::unique_ptr<CRomDocument> doc, QWidget* parent)
+    : QDialog(parent, kWindowFlags), m_pDoc(std::move(doc)), m_doc(*m_pDoc),
+      m_hIcon(LoadMainIcon()) {
     RegisterMainStrings();
     CreateDialogWindow();
     FindControls();
     ConnectMessageMap();
     OnInitDialog();
     ConnectDocument();
+    // A block's document comes with its bytes; files open in the ROM's window.
+    if (!m_doc.OpensFiles()) {
+        if (QWidget* open = m_toolbar->ButtonFor(ID_FILE_OPEN)) {
+            open->setEnabled(false);
+        }
+        setAcceptDrops(false);
+    }
+    if (m_doc.HasBytes()) {
+        ShowLoadedImage(0);
+    }
 }
 
 CMainDlg::~CMainDlg() {
     // The dialog's own windows (Find Palette) go in the base class's destructor and
     // may take the focus with them: no application signal may reach this dialog then.
     disconnect(qApp, nullptr, this, nullptr);
+    // Block windows read this image: they go first (asked, if at all, when this one closed).
+    for (const QPointer<CMainDlg>& block : m_blockWindows) {
+        delete block.data();
+    }
     disconnect(&m_doc, nullptr, this, nullptr);
+    disconnect(&m_bookmarks, nullptr, this, nullptr);
+    // The Bookmarks window reads the bookmarks document, a member that goes before it.
+    delete m_pBookmarks;
     m_doc.Close();
     // The owned controls are members: take them out of the client before it
     // and the controls that refer to them (the up-down's buddy) go.
@@ -435,6 +462,22 @@ void CMainDlg::EnableControls(win::BOOL bEnable) {
     UpdateCommands();
 }
 
+namespace {
+
+// The core's notes read as clauses: a box shows them as a sentence.
+QString AsSentence(const std::string& clause) {
+    QString text = QString::fromStdString(clause);
+    if (!text.isEmpty()) {
+        text[0] = text[0].toUpper();
+        if (!text.endsWith(QLatin1Char('.'))) {
+            text += QLatin1Char('.');
+        }
+    }
+    return text;
+}
+
+} // namespace
+
 void CMainDlg::LoadFile(QString path) {
     const QFileInfo file(path);
     m_lastOpenFolder = file.absolutePath();
@@ -448,9 +491,13 @@ void CMainDlg::LoadFile(QString path) {
             QStringLiteral("Tintara - ") +
             QString(file.fileName()).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) +
             QStringLiteral("[*]"));
+        m_shownSaveNote.clear();
         if (recovery == JournalRecovery::Completed) {
             AfxMessageBox(QString::fromLatin1(kSaveCompleted).arg(file.fileName()), win::kMB_OK, 0);
+        } else if (recovery == JournalRecovery::Discarded || recovery == JournalRecovery::Ignored) {
+            AfxMessageBox(AsSentence(error), win::kMB_OK, 0);
         }
+        ShowBookmarkNotices();
         return;
     case CRomDocument::LoadResult::SaveNotFinished:
         AfxMessageBox(QString::fromLatin1(kSaveNotCompleted)
@@ -483,10 +530,11 @@ QString CMainDlg::OpenFolder() const {
 }
 
 void CMainDlg::OnFileOpen() {
-    if (!MayDropImage(true)) {
+    if (!m_doc.OpensFiles() || !MayDropImage(true)) {
         return;
     }
     const FileChooser& chooser = FileChooserHook();
+    // No filter, as on every system: every file is listed, whatever its name.
     const QString path =
         chooser ? chooser(this) : QFileDialog::getOpenFileName(this, QString(), OpenFolder());
     if (!path.isEmpty()) {
@@ -496,7 +544,8 @@ void CMainDlg::OnFileOpen() {
 
 void CMainDlg::OnDropFiles(const QList<QUrl>& drop) {
     const QString path = FirstLocalFile(drop);
-    if (!path.isEmpty() && MayDropImage(true)) {
+    // A block's window holds its block: files open in the ROM's.
+    if (!path.isEmpty() && m_doc.OpensFiles() && MayDropImage(true)) {
         LoadFile(path);
     }
 }
@@ -530,9 +579,19 @@ bool CMainDlg::SaveImage() {
                                 .arg(m_doc.FileName(), QString::fromStdString(result.reason))
                           : QString::fromLatin1(kSaveFailed),
                       win::kMB_OK, 0);
-        EnableControls(false);
+        // A file shuts after a failed save; a block that does not fit stays as it was.
+        if (!m_doc.IsLoaded()) {
+            EnableControls(false);
+        }
         return false;
     }
+    // A save that had to go without its journal says why, once for each file opened, so
+    // that something planted at the journal's name does not nag at every save.
+    if (!result.note.empty() && result.note != m_shownSaveNote) {
+        m_shownSaveNote = result.note;
+        AfxMessageBox(AsSentence(result.note), win::kMB_OK, 0);
+    }
+    m_bookmarks.RomSaved();
     return true;
 }
 
@@ -543,13 +602,13 @@ void CMainDlg::OnFileExit() {
 void CMainDlg::OnOK() {}
 
 void CMainDlg::dragEnterEvent(QDragEnterEvent* event) {
-    if (OffersLocalFile(event->mimeData())) {
+    if (m_doc.OpensFiles() && OffersLocalFile(event->mimeData())) {
         event->acceptProposedAction();
     }
 }
 
 void CMainDlg::dragMoveEvent(QDragMoveEvent* event) {
-    if (OffersLocalFile(event->mimeData())) {
+    if (m_doc.OpensFiles() && OffersLocalFile(event->mimeData())) {
         event->acceptProposedAction();
     }
 }

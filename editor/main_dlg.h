@@ -10,6 +10,7 @@
 #include "controls/palette_strip.h"
 #include "core/bgr555.h"
 #include "core/colour_search.h"
+#include "editor/bookmarks_document.h"
 #include "editor/main_menu.h"
 #include "editor/rom_document.h"
 #include "platform/cmd_ui.h"
@@ -26,10 +27,15 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
+class CBookmarksDlg;
 class CCgramDlg;
 class CFindPaletteDlg;
+class COpenBlockDlg;
+struct CompressionFormat;
 class CGraphicsViewDlg;
 class CGotoSnesDlg;
 class CScreenshotDlg;
@@ -60,10 +66,16 @@ public:
     // returns the box's result.
     using GotoSnesRunner = std::function<int(CGotoSnesDlg& dlg)>;
     static GotoSnesRunner SetGotoSnesRunner(GotoSnesRunner runner);
+    // Runs the Open Compressed Block box instead of its modal loop when set (tests).
+    using OpenBlockRunner = std::function<int(COpenBlockDlg& dlg)>;
+    static OpenBlockRunner SetOpenBlockRunner(OpenBlockRunner runner);
 
     // Creates the dialog window from its template and initialises it; the
     // dialog is ready to show when the constructor returns.
     explicit CMainDlg(QWidget* parent = nullptr);
+    // An editor window over a document that holds its bytes already and is not a file's
+    // (a compressed block's), shown from its start.
+    CMainDlg(std::unique_ptr<CRomDocument> doc, QWidget* parent);
     ~CMainDlg() override;
 
     int DoModal() { return exec(); }
@@ -97,6 +109,15 @@ public:
     CFindPaletteDlg* FindPaletteDialog() const;
     // The Graphics View window once it has been opened; it stays for the dialog's life.
     CGraphicsViewDlg* GraphicsViewDialog() const;
+    // The compressed block of format at address in an editor window of its own, brought to
+    // the front when one is open already; null (with the reason shown) when it cannot be
+    // opened (main_dlg_block.cpp).
+    CMainDlg* OpenBlock(std::uint32_t address, const CompressionFormat& format);
+    // The block windows open over this window's image.
+    std::vector<CMainDlg*> BlockWindows() const;
+    // The ROM's bookmarks, and their window once it has been opened (main_dlg_bookmarks.cpp).
+    CBookmarksDocument& Bookmarks() { return m_bookmarks; }
+    CBookmarksDlg* BookmarksDialog() const;
     // The Screenshot and CGRAM dump windows once opened; they stay for the dialog's life.
     CScreenshotDlg* ScreenshotDialog() const;
     CCgramDlg* CgramDialog() const;
@@ -150,6 +171,11 @@ private:
     void EnableControls(win::BOOL bEnable);
     void ApplySearchPaneState(bool bOpen);
     void OnFileOpen();
+    // File, Open Compressed Block: asks for the address and format (main_dlg_block.cpp).
+    void OnFileOpenBlock();
+    // Closes the block windows over the image, each asking about its unsaved edits as it
+    // does; false when one stays open.
+    bool CloseBlockWindows();
     // The dropped items, taken when the drop has completed.
     void OnDropFiles(const QList<QUrl>& drop);
     void OnFileSave();
@@ -211,6 +237,26 @@ private:
     void OnPaletteGradient();
     void OpenRecolour(bool bAdjust);
 
+    // Bookmarks (main_dlg_bookmarks.cpp): names for runs of colors, kept beside the ROM.
+    void OnPaletteAddBookmark();
+    void OnPaletteBookmarks();
+    void OnPaletteImportBookmarks();
+    void OnPaletteExportBookmarks();
+    void ConnectBookmarks();
+    // The editor at the bookmark's address, and the Graphics View's palette with it.
+    void GoToBookmark(std::uint32_t address);
+    void EditBookmark(std::uint32_t address);
+    // The bookmark dialog from start; editing moves the bookmark at start's address.
+    void RunBookmarkDialog(const Bookmark& start, bool editing);
+    // What the bookmarks document has to tell, in one box.
+    void ShowBookmarkNotices();
+    // Merges the bookmarks of the file at path in, asking about each clash; false when
+    // the file could not be read or the user stopped.
+    bool ImportBookmarks(const QString& path);
+    // After Create Patch and Apply Patch: the bookmarks beside the patch.
+    void WriteBookmarksBesidePatch(const QString& patchPath);
+    void OfferBookmarksBesidePatch(const QString& patchPath);
+
     // Colour editing and address navigation
     void OnChangeAddress();
     void OnChangeRawColor();
@@ -259,7 +305,10 @@ private:
     // last save; true for Yes.
     bool MayOverwriteDiskFile();
 
-    CRomDocument m_doc;
+    // The window's document, a file's or a compressed block's.
+    std::unique_ptr<CRomDocument> m_pDoc;
+    CRomDocument& m_doc;
+    CBookmarksDocument m_bookmarks{m_doc};
 
     // The template's controls bound by DoDataExchange, in the order the dialog declares
     // them.
@@ -308,6 +357,8 @@ private:
     // The address the user chose; the field shows it cut to the image's last word.
     std::uint32_t m_wantedAddress = 0;
     QString m_lastOpenFolder;
+    // The last note of a save that went without its journal, shown once.
+    std::string m_shownSaveNote;
     bool m_bOwnWrite = false; // the image changes through this dialog's own handlers
     bool m_bAskingAboutDisk = false;
     QMenuBar* m_pMenuBar = nullptr;
@@ -315,6 +366,9 @@ private:
     win::DWORD m_dwSearchOpenNoHost = 0; // used only when no application is registered
     QPointer<CFindPaletteDlg> m_pFindPalette;
     QPointer<CGraphicsViewDlg> m_pGraphicsView;
+    // Windows of compressed blocks of this image, each over a document of its own.
+    std::vector<QPointer<CMainDlg>> m_blockWindows;
+    QPointer<CBookmarksDlg> m_pBookmarks;
     QPointer<CScreenshotDlg> m_pScreenshot;
     QPointer<CCgramDlg> m_pCgram;
 };

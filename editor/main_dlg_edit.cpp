@@ -50,6 +50,7 @@ void CMainDlg::ConnectDocument() {
             [this](std::uint32_t offset, std::uint32_t) { m_address.SetValue(offset, 6); });
     connect(&m_doc, &CRomDocument::ImageReplaced, this, &CMainDlg::OnImageReplaced);
     connect(&m_doc, &CRomDocument::OutsideChange, this, &CMainDlg::CheckDiskFile);
+    ConnectBookmarks();
     QUndoStack& history = m_doc.UndoStack();
     connect(&history, &QUndoStack::canUndoChanged, this, &CMainDlg::UpdateCommands);
     connect(&history, &QUndoStack::canRedoChanged, this, &CMainDlg::UpdateCommands);
@@ -176,6 +177,11 @@ void CMainDlg::OnEditPasteColours() {
 }
 
 bool CMainDlg::MayDropImage(bool bOpening) {
+    // The block windows over the image are asked first: one that puts its block back
+    // leaves an edit here to be asked about.
+    if (!CloseBlockWindows()) {
+        return false;
+    }
     if (!IsModified()) {
         return true;
     }

@@ -19,6 +19,7 @@ void CMainDlg::OnPaletteGraphics() {
                 m_address.SetValue(offset, 6);
             }
         };
+        host.bookmarkName = [this](std::uint64_t offset) { return m_bookmarks.NameAt(offset); };
         m_pGraphicsView = new CGraphicsViewDlg(this, m_doc, host);
         // The palette the user is looking at is the one to start with.
         m_pGraphicsView->PaletteField()->SetValue(CurrentAddress(), 6);

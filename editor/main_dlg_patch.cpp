@@ -7,11 +7,11 @@
 #include "core/ips_patch.h"
 #include "core/snes_layout.h"
 #include "editor/patch_io.h"
+#include "platform/core_path.h"
 #include "platform/message_box.h"
 #include "platform/question_box.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -48,7 +48,7 @@ QString Shown(const QString& path) {
 
 bool ReadBytes(const QString& path, Bytes& bytes) {
     std::string error;
-    if (!ReadWholeFile(QFile::encodeName(path).toStdString(), bytes, error)) {
+    if (!ReadWholeFile(CorePath(path), bytes, error)) {
         AfxMessageBox(
             QString::fromLatin1(kCannotRead).arg(Shown(path), QString::fromStdString(error)),
             win::kMB_OK, 0);
@@ -191,6 +191,7 @@ void CMainDlg::OnEditApplyPatch() {
         return;
     }
     AfxMessageBox(AppliedText(name, changes, notes, beforeSize, image.size()), win::kMB_OK, 0);
+    OfferBookmarksBesidePatch(path);
 }
 
 void CMainDlg::OnEditCreatePatch() {
@@ -244,10 +245,11 @@ void CMainDlg::OnEditCreatePatch() {
                       win::kMB_OK, 0);
         return;
     }
-    if (!WriteFileAtomically(QFile::encodeName(target->path).toStdString(), patch.data(),
-                             patch.size(), error)) {
+    if (!WriteFileAtomically(CorePath(target->path), patch.data(), patch.size(), error)) {
         AfxMessageBox(QString::fromLatin1(kCannotWrite)
                           .arg(Shown(target->path), QString::fromStdString(error)),
                       win::kMB_OK, 0);
+        return;
     }
+    WriteBookmarksBesidePatch(target->path);
 }

@@ -11,6 +11,8 @@
 namespace {
 
 const char kChangedOnDisk[] = "%1 has changed on disk.";
+// A compressed block's window: the ROM's bytes under it changed (an undo there, a reload).
+const char kChangedInRom[] = "%1 has changed in the ROM.";
 const char kOverwriteChanged[] = "%1 has changed on disk since it was opened. Overwrite it?";
 
 } // namespace
@@ -35,7 +37,8 @@ void CMainDlg::CheckDiskFile() {
         m_doc.Reload();
     } else if (!m_doc.DiskChangeKept()) {
         CQuestion question;
-        question.text = QString::fromLatin1(kChangedOnDisk).arg(m_doc.FileName());
+        question.text = QString::fromLatin1(m_doc.OpensFiles() ? kChangedOnDisk : kChangedInRom)
+                            .arg(m_doc.FileName());
         question.buttons = QMessageBox::Yes | QMessageBox::No;
         question.labels = {{QMessageBox::Yes, QStringLiteral("&Reload")},
                            {QMessageBox::No, QStringLiteral("&Keep My Version")}};

@@ -20,6 +20,15 @@ bool Editable(const CRomDocument& doc) {
     return doc.IsLoaded();
 }
 
+// Opening another file, patches, and compressed blocks are the file's, not a block's.
+bool OpensFiles(const CRomDocument& doc) {
+    return doc.OpensFiles();
+}
+
+bool EditableFile(const CRomDocument& doc) {
+    return doc.IsLoaded() && doc.OpensFiles();
+}
+
 bool CanUndo(const CRomDocument& doc) {
     return doc.IsLoaded() && doc.CanUndo();
 }
@@ -30,7 +39,8 @@ bool CanRedo(const CRomDocument& doc) {
 
 constexpr MenuRow kMenu[] = {
     {true, "&File", 0},
-    {false, "&Open...\tCtrl+O", ID_FILE_OPEN},
+    {false, "&Open...\tCtrl+O", ID_FILE_OPEN, OpensFiles},
+    {false, "Open &Compressed Block...", ID_FILE_OPEN_BLOCK, EditableFile},
     {false, "&Save\tCtrl+S", ID_FILE_SAVE, HasBytes},
     {false, nullptr, 0},
     {false, "E&xit", ID_FILE_EXIT},
@@ -44,8 +54,8 @@ constexpr MenuRow kMenu[] = {
     {false, nullptr, 0},
     {false, "&Go to SNES Address...\tCtrl+G", ID_EDIT_GOTO_SNES, Editable},
     {false, nullptr, 0},
-    {false, "&Apply Patch...", ID_EDIT_APPLY_PATCH, Editable},
-    {false, "Create Pa&tch...", ID_EDIT_CREATE_PATCH, Editable},
+    {false, "&Apply Patch...", ID_EDIT_APPLY_PATCH, EditableFile},
+    {false, "Create Pa&tch...", ID_EDIT_CREATE_PATCH, EditableFile},
     {true, "&View", 0},
     {false, "&Search Options", ID_VIEW_SEARCH},
     {true, "&Palette", 0},
@@ -59,6 +69,11 @@ constexpr MenuRow kMenu[] = {
     {false, nullptr, 0},
     {false, "&Adjust Colors...", ID_PALETTE_ADJUST, Editable},
     {false, "&Gradient...", ID_PALETTE_GRADIENT, Editable},
+    {false, nullptr, 0},
+    {false, "Add &Bookmark...\tCtrl+D", ID_PALETTE_ADD_BOOKMARK, Editable},
+    {false, "Boo&kmarks...", ID_PALETTE_BOOKMARKS, Editable},
+    {false, "Imp&ort Bookmarks...", ID_PALETTE_IMPORT_BOOKMARKS, Editable},
+    {false, "Expo&rt Bookmarks...", ID_PALETTE_EXPORT_BOOKMARKS, Editable},
     {true, "&Help", 0},
     {false, "&About Tintara...", ID_HELP_ABOUT},
 };

@@ -3,6 +3,7 @@
 #include "core/file_io.h"
 
 #include "editor/save_dialog.h"
+#include "platform/core_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,8 +190,7 @@ std::optional<PaletteSaveTarget> ChoosePaletteToSave(QWidget* parent, const QStr
                                                      const QString& suggested) {
     const QStringList filters = PaletteSaveFilters();
     QString selected = filters.front();
-    if (const std::optional<PaletteFormat> format =
-            PaletteFormatFromPath(QFile::encodeName(suggested).toStdString())) {
+    if (const std::optional<PaletteFormat> format = PaletteFormatFromPath(CorePath(suggested))) {
         selected = QString::fromLatin1(PaletteFormatInfoOf(*format).filter);
     }
     const QString start = LastFolder().isEmpty()
@@ -230,8 +230,7 @@ bool ReadPaletteColours(const QString& path, std::vector<Bgr555>& colours, QStri
     error.clear();
     if (readAs) {
         std::string coreError;
-        if (!ReadPaletteFileAs(*readAs, QFile::encodeName(path).toStdString(), colours,
-                               coreError)) {
+        if (!ReadPaletteFileAs(*readAs, CorePath(path), colours, coreError)) {
             error = NamedError(path, coreError);
             return false;
         }
@@ -276,7 +275,7 @@ bool ReadPaletteColours(const QString& path, std::vector<Bgr555>& colours, QStri
     }
     std::string coreError;
     PaletteFormat detected = PaletteFormat::Raw;
-    if (!ReadPaletteFile(QFile::encodeName(path).toStdString(), colours, coreError, &detected)) {
+    if (!ReadPaletteFile(CorePath(path), colours, coreError, &detected)) {
         error = NamedError(path, coreError);
         return false;
     }
@@ -303,8 +302,7 @@ bool WritePaletteColours(const QString& path, PaletteFormat format,
         return false;
     }
     std::string reason;
-    if (!WriteFileAtomically(QFile::encodeName(path).toStdString(), bytes.data(), bytes.size(),
-                             reason)) {
+    if (!WriteFileAtomically(CorePath(path), bytes.data(), bytes.size(), reason)) {
         error = QStringLiteral("Could not write %1: %2").arg(shown, QString::fromStdString(reason));
         return false;
     }

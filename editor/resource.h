@@ -70,6 +70,13 @@ inline constexpr win::UINT ID_PALETTE_ADJUST = 32810;
 inline constexpr win::UINT ID_PALETTE_GRADIENT = 32811;
 // The Graphics View window (Palette menu).
 inline constexpr win::UINT ID_PALETTE_GRAPHICS = 32820;
+// A compressed block in an editor window of its own (File menu).
+inline constexpr win::UINT ID_FILE_OPEN_BLOCK = 32830;
+// Bookmarks (Palette menu).
+inline constexpr win::UINT ID_PALETTE_ADD_BOOKMARK = 32870;
+inline constexpr win::UINT ID_PALETTE_BOOKMARKS = 32871;
+inline constexpr win::UINT ID_PALETTE_IMPORT_BOOKMARKS = 32872;
+inline constexpr win::UINT ID_PALETTE_EXPORT_BOOKMARKS = 32873;
 // The Screenshot and CGRAM dump windows (Palette menu).
-inline constexpr win::UINT ID_PALETTE_SCREENSHOT = 32830;
-inline constexpr win::UINT ID_PALETTE_CGRAM = 32831;
+inline constexpr win::UINT ID_PALETTE_SCREENSHOT = 32840;
+inline constexpr win::UINT ID_PALETTE_CGRAM = 32841;

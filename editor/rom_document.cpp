@@ -2,8 +2,8 @@
 
 #include "editor/colour_edit_command.h"
 #include "editor/replace_image_command.h"
+#include "platform/core_path.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QUndoCommand>
@@ -61,7 +61,7 @@ std::vector<Bgr555> CRomDocument::ReadWords(std::uint32_t address, std::size_t w
 }
 
 QString CRomDocument::Path() const {
-    return QFile::decodeName(QByteArray::fromStdString(m_image.Path()));
+    return PathFromCore(m_image.Path());
 }
 
 QString CRomDocument::FileName() const {
@@ -70,11 +70,17 @@ QString CRomDocument::FileName() const {
 
 CRomDocument::LoadResult CRomDocument::Load(const QString& path, JournalRecovery* recovery,
                                             std::string* error) {
-    const std::string native = QFile::encodeName(path).toStdString();
+    const std::string native = CorePath(path);
     std::string why;
     const JournalRecovery found = RecoverInterruptedSave(native, &why);
     if (recovery != nullptr) {
         *recovery = found;
+    }
+    // A journal removed or left alone is told, with what was found, as a failure is.
+    if (found == JournalRecovery::Discarded || found == JournalRecovery::Ignored) {
+        if (error != nullptr) {
+            *error = why;
+        }
     }
     if (found == JournalRecovery::Failed) {
         if (error != nullptr) {
@@ -142,6 +148,32 @@ bool CRomDocument::Reload() {
     m_watch.Watch(m_image.Path(), Path());
     ImageChanged(Replacement::Reloaded);
     return true;
+}
+
+bool CRomDocument::TakeBytes(const Bytes& bytes, Replacement why) {
+    if (bytes.size() < 2 || bytes.size() > UINT32_MAX) {
+        return false;
+    }
+    std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[bytes.size()]);
+    if (copy == nullptr) {
+        return false;
+    }
+    std::copy(bytes.begin(), bytes.end(), copy.get());
+    auto length = static_cast<std::uint32_t>(bytes.size());
+    m_image.ExchangeBytes(copy, length);
+    m_preview.reset();
+    m_undoStack.clear();
+    EndEditRun();
+    m_bDiskChangeKept = false;
+    m_fileLength = m_image.Length();
+    ImageChanged(why);
+    return true;
+}
+
+void CRomDocument::MarkSaved() {
+    EndEditRun();
+    m_undoStack.setClean();
+    m_bDiskChangeKept = false;
 }
 
 void CRomDocument::Close() {

@@ -17,6 +17,9 @@
 // first redo() is the edit, and undo() and redo() exchange what it holds with the image.
 // Each change is announced: BytesChanged for bytes in place (undo and redo too, followed
 // by StepApplied), ImageReplaced for a new, reloaded or resized image.
+// A document need not be a file's: the file's part (Save, Reload, the watch and the names)
+// is virtual, and a compressed block's document (CBlockDocument) takes its bytes from, and
+// saves them back into, a range of a ROM's document.
 #pragma once
 
 #include "core/bgr555.h"
@@ -70,8 +73,10 @@ public:
     std::size_t WordsFitting(std::uint32_t address, std::size_t wanted) const;
     std::vector<Bgr555> ReadWords(std::uint32_t address, std::size_t wanted) const;
     // The image's path, and its last part, as the user reads them.
-    QString Path() const;
-    QString FileName() const;
+    virtual QString Path() const;
+    virtual QString FileName() const;
+    // Whether the document is a file's, which File, Open may replace by another.
+    virtual bool OpensFiles() const { return true; }
 
     // Where the editor stands in the image; the views that follow it listen to its signal.
     CEditPosition& Position() { return m_position; }
@@ -90,19 +95,19 @@ public:
     // so does a file whose image changed its length (ReplaceAll). Otherwise the file
     // keeps its length. On failure the image stays, shut until the next load, and the
     // file as it was; its own writes are never taken for an outside change.
-    SaveResult Save(bool overwriteChanged = false);
+    virtual SaveResult Save(bool overwriteChanged = false);
     // The file again after an outside change; false (the image as it is) when it cannot
     // be loaded now, as when it was caught half-written.
-    bool Reload();
+    virtual bool Reload();
     // Forgets the image's bytes, the file and its watch.
     void Close();
 
     // The file on disk was written by someone since the load or the last save.
-    bool ChangedOnDisk() { return m_watch.ChangedSinceStamp(); }
+    virtual bool ChangedOnDisk() { return m_watch.ChangedSinceStamp(); }
     // A save can go ahead without overwriting someone else's change.
-    bool DiskFileUnchanged() const { return !HasBytes() || m_watch.StampHolds(); }
+    virtual bool DiskFileUnchanged() const { return !HasBytes() || m_watch.StampHolds(); }
     // Looks at the disk again a little later (a view could not ask now).
-    void LookAtDiskLater() { m_watch.LookAgainLater(); }
+    virtual void LookAtDiskLater() { m_watch.LookAgainLater(); }
     // The user keeps this version over the changed file: no question until the next
     // load or save.
     bool DiskChangeKept() const { return m_bDiskChangeKept; }
@@ -165,6 +170,14 @@ signals:
     // Someone wrote the file on disk, or its folder, and the writes have settled;
     // ChangedOnDisk() tells whether the file now differs from the image's.
     void OutsideChange();
+
+protected:
+    // The image becomes bytes (at least 2), as a file read in would: no history, clean,
+    // open for editing, announced as why. False when bytes are too short or do not fit in
+    // memory; the image is then as it was.
+    bool TakeBytes(const Bytes& bytes, Replacement why);
+    // The image as it is now is the saved one: clean, and no changed file kept over.
+    void MarkSaved();
 
 private:
     // What a step's next swap is: the edit being pushed, an edit the image already shows

@@ -311,7 +311,7 @@ CScreenshotDlg::CScreenshotDlg(QWidget* parent, const CRomDocument& doc, Host ho
 }
 
 void CScreenshotDlg::Present() {
-    PresentBesideEditor(this, m_bPlaced, m_canvas);
+    PresentToolWindow(this, m_bPlaced, m_canvas);
 }
 
 const QImage& CScreenshotDlg::Shown() const {

@@ -33,7 +33,7 @@ void PlaceBesideEditor(QWidget* tool, const QWidget* editor) {
     tool->move(x, y);
 }
 
-void PresentBesideEditor(QWidget* tool, bool& placed, QWidget* focus) {
+void PresentToolWindow(QWidget* tool, bool& placed, QWidget* focus) {
     if (!placed && tool->parentWidget() != nullptr) {
         placed = true;
         PlaceBesideEditor(tool, tool->parentWidget()->window());

@@ -8,6 +8,6 @@ class QWidget;
 // left, else at the screen's right edge.
 void PlaceBesideEditor(QWidget* tool, const QWidget* editor);
 
-// Shows tool in front with the focus in focus: placed beside its parent's window the first
-// time (placed says whether it has been).
-void PresentBesideEditor(QWidget* tool, bool& placed, QWidget* focus);
+// Shows tool (a window of the editor's), brings it to the front and puts the focus into
+// focus; the first time (placed is false, and becomes true) beside the editor, its parent.
+void PresentToolWindow(QWidget* tool, bool& placed, QWidget* focus);

@@ -1,7 +1,10 @@
 // Draws the program's desktop icons into a folder: tintara-N.png for each
-// hicolor size and tintara.svg. The picture is the program's palette: sixteen
+// hicolor size, tintara.svg, and tintara.ico with every size for the Windows
+// executables. The picture is the program's palette: sixteen
 // swatches on a dark board. Every size has its own layout in whole pixels, so
 // each edge falls on a pixel boundary and no size is a blurred copy of another.
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -11,8 +14,10 @@
 #include <QString>
 #include <QTextStream>
 
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -113,6 +118,89 @@ QString Svg(const Layout& l) {
     return text;
 }
 
+void PutLe(QByteArray& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.append(static_cast<char>(value >> (8 * i) & 0xFF));
+    }
+}
+
+// An icon image as Windows' icon resources hold one below 256 pixels: a bitmap
+// header of twice the height, the 32-bit pixels bottom-up, then the 1-bit mask
+// (set where the picture is clear) that programs without alpha draw with.
+QByteArray IconBitmap(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const int size = image.width();
+    const int maskStride = (size + 31) / 32 * 4;
+    QByteArray out;
+    PutLe(out, 40, 4); // header size
+    PutLe(out, static_cast<std::uint32_t>(size), 4);
+    PutLe(out, static_cast<std::uint32_t>(2 * size), 4);
+    PutLe(out, 1, 2);  // planes
+    PutLe(out, 32, 2); // bits per pixel
+    PutLe(out, 0, 4);  // no compression
+    PutLe(out, static_cast<std::uint32_t>(size * size * 4 + maskStride * size), 4);
+    out.append(16, 0); // resolution and colour counts
+    for (int y = size - 1; y >= 0; --y) {
+        for (int x = 0; x < size; ++x) {
+            PutLe(out, image.pixel(x, y), 4); // B, G, R, A in memory
+        }
+    }
+    for (int y = size - 1; y >= 0; --y) {
+        QByteArray row(maskStride, 0);
+        for (int x = 0; x < size; ++x) {
+            if (qAlpha(image.pixel(x, y)) == 0) {
+                row[x / 8] = static_cast<char>(row[x / 8] | 0x80 >> (x % 8));
+            }
+        }
+        out.append(row);
+    }
+    return out;
+}
+
+// Every size in one icon file, smallest first; the 256-pixel one as PNG, as
+// Windows keeps it.
+QByteArray IconFile(const std::vector<QImage>& pictures) {
+    std::vector<QByteArray> data;
+    for (const QImage& picture : pictures) {
+        if (picture.width() < 256) {
+            data.push_back(IconBitmap(picture));
+            continue;
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        data.push_back(png);
+    }
+    QByteArray out;
+    PutLe(out, 0, 2); // reserved
+    PutLe(out, 1, 2); // an icon, not a cursor
+    PutLe(out, static_cast<std::uint32_t>(pictures.size()), 2);
+    std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(pictures.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const int size = pictures[i].width();
+        PutLe(out, size >= 256 ? 0 : static_cast<std::uint32_t>(size), 1); // width
+        PutLe(out, size >= 256 ? 0 : static_cast<std::uint32_t>(size), 1); // height
+        PutLe(out, 0, 1);                                                  // no palette
+        PutLe(out, 0, 1);                                                  // reserved
+        PutLe(out, 1, 2);                                                  // planes
+        PutLe(out, 32, 2);                                                 // bits per pixel
+        PutLe(out, static_cast<std::uint32_t>(data[i].size()), 4);
+        PutLe(out, offset, 4);
+        offset += static_cast<std::uint32_t>(data[i].size());
+    }
+    for (const QByteArray& d : data) {
+        out.append(d);
+    }
+    return out;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size() && file.flush();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -122,18 +210,23 @@ int main(int argc, char** argv) {
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     int status = 0;
+    std::vector<QImage> pictures;
     for (const Layout& l : kLayouts) {
+        pictures.push_back(Draw(l));
         const QString path = folder.filePath(QStringLiteral("tintara-%1.png").arg(l.size));
-        if (!Draw(l).save(path, "PNG")) {
+        if (!pictures.back().save(path, "PNG")) {
             std::fprintf(stderr, "make_icons: cannot write %s\n", qPrintable(path));
             status = 1;
         }
     }
     const QString svgPath = folder.filePath(QStringLiteral("tintara.svg"));
-    QFile svg(svgPath);
-    if (!svg.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        svg.write(Svg(kLayouts[std::size(kLayouts) - 1]).toUtf8()) < 0 || !svg.flush()) {
+    if (!WriteFile(svgPath, Svg(kLayouts[std::size(kLayouts) - 1]).toUtf8())) {
         std::fprintf(stderr, "make_icons: cannot write %s\n", qPrintable(svgPath));
+        status = 1;
+    }
+    const QString icoPath = folder.filePath(QStringLiteral("tintara.ico"));
+    if (!WriteFile(icoPath, IconFile(pictures))) {
+        std::fprintf(stderr, "make_icons: cannot write %s\n", qPrintable(icoPath));
         status = 1;
     }
     return status;

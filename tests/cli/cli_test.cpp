@@ -1,8 +1,10 @@
 // tintara-cli run as a process on files made here: what it prints, how it exits, and that
 // it changes no file when it fails.
+#include "core/bookmarks/bookmark_file.h"
 #include "core/bps_patch.h"
 #include "core/colour_ops.h"
 #include "core/colour_search.h"
+#include "core/compress/compression.h"
 #include "core/crc32.h"
 #include "core/ips_patch.h"
 #include "core/palette_file.h"
@@ -63,6 +65,9 @@ public:
         Put("hirom.sfc", m_hirom);
         // The colour search's worked example: 1F 00 1F 80 00 1F 00 00.
         Put("small.bin", {0x1F, 0x00, 0x1F, 0x80, 0x00, 0x1F, 0x00, 0x00});
+        // Bookmarks that cannot be kept beside a ROM go to the user's data folder: one of
+        // the test's own, not the user's.
+        SetEnvironment("XDG_DATA_HOME", test_files::Utf8(m_data.Dir()));
     }
 
     std::string PathOf(const std::string& name) const { return m_temp.PathOf(name); }
@@ -92,6 +97,7 @@ public:
 protected:
     CTempDir m_temp;
     CTempDir m_output;
+    CTempDir m_data;
     Bytes m_lorom;
     Bytes m_hirom;
 };
@@ -622,9 +628,10 @@ TEST_F(CliTest, Help) {
     EXPECT_EQ(all.status, 0);
     EXPECT_EQ(all.err, "");
     EXPECT_EQ(all.out.rfind("Usage: tintara-cli COMMAND", 0), 0u) << all.out;
-    for (const char* name :
-         {"find", "find-palette", "show", "set", "export", "import", "info", "checksum", "ips",
-          "apply-ips", "bps", "apply-patch", "adjust", "gradient", "render"}) {
+    for (const char* name : {"find", "find-palette", "show", "set", "export", "import", "info",
+                             "checksum", "ips", "apply-ips", "bps", "apply-patch", "adjust",
+                             "gradient", "render", "decompress", "compress", "insert", "scan",
+                             "bookmarks", "bookmark"}) {
         EXPECT_NE(all.out.find(std::string("\n  ") + name + " "), std::string::npos) << name;
         const Result one = Run({name, "--help"});
         EXPECT_EQ(one.status, 0) << name;
@@ -643,6 +650,187 @@ TEST_F(CliTest, Help) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("tintara-cli ", 0), 0u) << version.out;
     EXPECT_EQ(version.out.back(), '\n');
+}
+
+std::string CrcText(std::uint32_t crc) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", crc);
+    return text;
+}
+
+// Bookmarks are added, replaced and deleted by address, each change written to the file beside
+// the ROM at once; the ROM itself is not touched.
+TEST_F(CliTest, BookmarkAddsReplacesAndDeletesByAddress) {
+    ExpectOutputs(
+        *this,
+        {
+            {{"bookmark", "lorom.sfc", "80:9400", "16", "Sprite", "palette", "--note",
+              " the sheet "},
+             "added 001400 16 Sprite palette  # the sheet\n"},
+            {{"bookmark", "lorom.sfc", "140C", "2", "Hero shirt"}, "added 00140C 2 Hero shirt\n"},
+            {{"bookmark", "lorom.sfc", "1000", "16", "#1  勇者 #2"},
+             "added 001000 16 \\#1  勇者 #2\n"},
+            {{"bookmark", "lorom.sfc", "140C", "2", "Hero shirt"},
+             "unchanged 00140C 2 Hero shirt\n"},
+            {{"bookmark", "lorom.sfc", "140C", "4", "Hero shirt"},
+             "replaced 00140C 4 Hero shirt\n"},
+            {{"bookmarks", "lorom.sfc"},
+             "001000 16 \\#1  勇者 #2\n001400 16 Sprite palette  # the sheet\n00140C 4 Hero "
+             "shirt\n"},
+            {{"bookmark", "lorom.sfc", "$140C", "--delete"}, "deleted 00140C 4 Hero shirt\n"},
+            // Behind a copier header, bus addresses skip it and the CRC-32 leaves it out.
+            {{"bookmark", "copier.smc", "80:8000", "1", "Start"}, "added 000200 1 Start\n"},
+        });
+    const std::string crc = CrcText(Crc32(m_lorom.data(), m_lorom.size()));
+    EXPECT_EQ(AsText(Get("lorom.tintara-bookmarks")),
+              "# Tintara bookmarks for lorom.sfc, CRC-32 " + crc +
+                  "\n001000 16 \\#1  勇者 #2\n001400 16 Sprite palette  # the sheet\n");
+    EXPECT_EQ(AsText(Get("copier.tintara-bookmarks")),
+              "# Tintara bookmarks for copier.smc, CRC-32 " + crc + "\n000200 1 Start\n");
+    EXPECT_TRUE(Get("lorom.sfc") == m_lorom);
+    ExpectOutputs(*this, {{{"bookmarks", "hirom.sfc"}, ""}});
+}
+
+// find and find-palette end a row with the name of the innermost bookmark holding its offset,
+// and only then.
+TEST_F(CliTest, FindRowsEndWithTheBookmarkNameHoldingThem) {
+    const std::string text = "0 4 Outer\n2 1 Inner #1  # the red with its top bit\n";
+    Put("small.tintara-bookmarks", Bytes(text.begin(), text.end()));
+    ExpectOutputs(
+        *this,
+        {
+            {{"find", "small.bin", "31", "0", "0"},
+             "000000: 001F Outer\n000002: 801F Inner #1\n000005: 001F Outer\n3 matches\n"},
+            {{"find", "small.bin", "0", "0", "0"}, "000006: 0000 Outer\n1 matches\n"},
+            {{"find-palette", "small.bin", "801F", "1F00"}, "000002: 801F Inner #1\n1 matches\n"},
+        });
+    // A file that cannot be read is told; the rows come without names.
+    std::filesystem::remove(PathOf("small.tintara-bookmarks"));
+    std::filesystem::create_directory(PathOf("small.tintara-bookmarks"));
+    const Result r = Run({"find", "small.bin", "0", "0", "0"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "000006: 0000\n1 matches\n");
+    EXPECT_EQ(r.err, "tintara-cli: cannot read the bookmarks file small.tintara-bookmarks: it is "
+                     "a folder\ntintara-cli: the matches are listed without bookmark names\n");
+    const Result edit = Run({"bookmark", "small.bin", "0", "1", "A"});
+    EXPECT_EQ(edit.status, 1);
+    EXPECT_EQ(edit.out, "");
+    EXPECT_EQ(edit.err, "tintara-cli: cannot read the bookmarks file small.tintara-bookmarks: it "
+                        "is a folder\n");
+}
+
+// Lines of the file that are no bookmark, a CRC-32 of another ROM and bookmarks past the end are
+// told on standard error; a change keeps every line and brings the CRC-32 up to date.
+TEST_F(CliTest, BookmarksFileProblemsAreToldAndItsLinesKept) {
+    const std::string text = "# Tintara bookmarks for other.sfc, CRC-32 00000001\n"
+                             "1400 16 A\n"
+                             "not a bookmark\n"
+                             "7FFF 16 End\n";
+    Put("lorom.tintara-bookmarks", Bytes(text.begin(), text.end()));
+    const std::string crc = CrcText(Crc32(m_lorom.data(), m_lorom.size()));
+    const Result list = Run({"bookmarks", "lorom.sfc"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, "001400 16 A\n007FFF 16 End\n");
+    EXPECT_EQ(list.err,
+              "tintara-cli: line 3 of lorom.tintara-bookmarks is not a bookmark; kept as it is\n"
+              "tintara-cli: lorom.tintara-bookmarks was written for a ROM with CRC-32 00000001 "
+              "(other.sfc); lorom.sfc has CRC-32 " +
+                  crc +
+                  "\n"
+                  "tintara-cli: the bookmark at 007FFF runs past the end of lorom.sfc (32768 "
+                  "bytes)\n");
+    const Result add = Run({"bookmark", "lorom.sfc", "1000", "1", "B"});
+    EXPECT_EQ(add.status, 0) << add.err;
+    EXPECT_EQ(AsText(Get("lorom.tintara-bookmarks")),
+              "# Tintara bookmarks for lorom.sfc, CRC-32 " + crc +
+                  "\n001000 1 B\n1400 16 A\nnot a bookmark\n7FFF 16 End\n");
+    const Result past = Run({"bookmark", "lorom.sfc", "7FFE", "2", "Last"});
+    EXPECT_EQ(past.out, "added 007FFE 2 Last\n");
+    EXPECT_EQ(past.err,
+              "tintara-cli: line 4 of lorom.tintara-bookmarks is not a bookmark; kept as it is\n"
+              "tintara-cli: the bookmark at 007FFE runs past the end of lorom.sfc (32768 bytes)\n");
+}
+
+TEST_F(CliTest, BookmarkRefusesWrongArgumentsAndChangesNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err; // its first line
+    };
+    std::vector<Case> cases = {
+        {{"bookmark", "lorom.sfc", "1400"}, 2, "give the COUNT and the NAME, or --delete"},
+        {{"bookmark", "lorom.sfc", "1400", "16"}, 2, "give the COUNT and the NAME, or --delete"},
+        {{"bookmark", "lorom.sfc", "1400", "0", "A"},
+         2,
+         "COUNT takes a decimal number of colors 1-256, not '0'"},
+        {{"bookmark", "lorom.sfc", "1400", "257", "A"},
+         2,
+         "COUNT takes a decimal number of colors 1-256, not '257'"},
+        {{"bookmark", "lorom.sfc", "1400", "16", " \t"}, 2, "a bookmark needs a name"},
+        {{"bookmark", "lorom.sfc", "1400", "16", "A", "--delete"},
+         2,
+         "--delete takes the ROM and the ADDRESS alone"},
+        {{"bookmark", "lorom.sfc", "1400", "--delete", "--note", "x"},
+         2,
+         "--delete takes the ROM and the ADDRESS alone"},
+        {{"bookmark", "lorom.sfc", "14:00", "1", "A"}, 1, "$14:0000 maps to no ROM byte in LoROM"},
+        {{"bookmark", "lorom.sfc", "8000", "1", "A"},
+         1,
+         "offset 008000 is past the end of lorom.sfc (32768 bytes)"},
+        {{"bookmark", "lorom.sfc", "1400", "--delete"}, 1, "no bookmark of lorom.sfc is at 001400"},
+        {{"bookmarks", "none.sfc"}, 1, "cannot read none.sfc: No such file or directory"},
+    };
+    if (ArgumentsAreBytes()) {
+        cases.push_back(
+            {{"bookmark", "lorom.sfc", "1400", "16", "\xFF"}, 2, "names and notes are UTF-8 text"});
+    }
+    const auto before = m_temp.Snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "tintara-cli: " + c.err);
+    }
+    EXPECT_TRUE(m_temp.Snapshot() == before);
+}
+
+// Where the ROM's folder takes no new file, the bookmarks go to the user's data folder, keyed
+// by the ROM's full path, and are found there from then on.
+TEST_F(CliTest, BookmarksGoToTheUserDataFolderWhereTheRomsFolderIsClosed) {
+    std::filesystem::create_directory(PathOf("closed"));
+    std::filesystem::create_directory(PathOf("other"));
+    Put("closed/game.sfc", m_lorom);
+    Put("other/game.sfc", m_lorom);
+    const CClosedFolder closed(PathOf("closed"));
+    if (!closed.Ok()) {
+        GTEST_SKIP() << "no folder can be closed to new files here";
+    }
+    const Result add = Run({"bookmark", "closed/game.sfc", "1400", "16", "Sprites"});
+    EXPECT_EQ(add.status, 0) << add.err;
+    EXPECT_EQ(add.out, "added 001400 16 Sprites\n");
+    const std::filesystem::path folder = m_data.Dir() / "Brackwood" / "Tintara" / "bookmarks";
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        kept.push_back(entry.path());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    const std::string name = test_files::Utf8(kept[0].filename());
+    EXPECT_EQ(name.rfind("game-", 0), 0u) << name;
+    EXPECT_EQ(add.err.rfind("tintara-cli: cannot write the bookmarks file "
+                            "closed/game.tintara-bookmarks (",
+                            0),
+              0u)
+        << add.err;
+    EXPECT_TRUE(
+        add.err.ends_with("); the bookmarks are kept in " + test_files::Utf8(kept[0]) + "\n"))
+        << add.err;
+    EXPECT_FALSE(std::filesystem::exists(PathOf("closed/game.tintara-bookmarks")));
+    ExpectOutputs(*this,
+                  {{{"bookmark", "closed/game.sfc", "1000", "1", "Fire"}, "added 001000 1 Fire\n"},
+                   {{"bookmarks", "closed/game.sfc"}, "001000 1 Fire\n001400 16 Sprites\n"},
+                   // Another ROM of the same name has bookmarks of its own.
+                   {{"bookmarks", "other/game.sfc"}, ""}});
 }
 
 std::string Rows(const std::vector<SearchHit>& hits) {
@@ -1083,6 +1271,112 @@ TEST_F(CliRenderTest, DefaultsBusAddressesAndReplacingOut) {
         }
 }
 
+// Tile-like bytes, compressed by the core into an image at an odd offset, behind zeros.
+class CliCompressTest : public CliTest {
+public:
+    static constexpr std::uint32_t kStream = 0x1001;
+
+    static Bytes Data() {
+        Bytes data(4096, 0);
+        std::uint32_t state = 0x2222;
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            state = state * 1103515245u + 12345u;
+            // Zeros, bytes, and rows repeating the tile before, as tiles hold.
+            data[i] = (state >> 28) < 8 ? 0 : static_cast<std::uint8_t>(state >> 16);
+            if (i >= 32 * 8 && (i / 32) % 4 != 0)
+                data[i] = data[i - 32 * 4];
+        }
+        return data;
+    }
+
+    static Bytes Compressed(const char* format, const Bytes& data) {
+        Bytes stream;
+        std::string error;
+        EXPECT_TRUE(FindCompressionFormat(format)->encode(data, stream, error)) << error;
+        return stream;
+    }
+
+    Bytes ImageWith(const Bytes& stream) {
+        Bytes image(0x4000, 0);
+        std::copy(stream.begin(), stream.end(), image.begin() + kStream);
+        return image;
+    }
+};
+
+std::string SizesLine(const std::string& address, std::size_t consumed, std::size_t output) {
+    return (address.empty() ? "" : address + ": ") + std::to_string(consumed) + " bytes -> " +
+           std::to_string(output) + " bytes\n";
+}
+
+TEST_F(CliCompressTest, CompressDecompressAndScanAgreeWithTheCore) {
+    const Bytes data = Data();
+    Put("data.bin", data);
+    for (const CompressionFormat& format : CompressionFormats()) {
+        SCOPED_TRACE(format.name);
+        const Bytes stream = Compressed(format.name, data);
+        ExpectOutputs(*this, {{{"compress", format.name, "data.bin", "data.lz"},
+                               SizesLine("", stream.size(), data.size())}});
+        EXPECT_EQ(Get("data.lz"), stream);
+
+        Put("game.bin", ImageWith(stream));
+        ExpectOutputs(*this, {{{"decompress", "game.bin", "1001", format.name, "out.bin"},
+                               SizesLine("001001", stream.size(), data.size())},
+                              {{"scan", "game.bin", format.name},
+                               SizesLine("001001", stream.size(), data.size())},
+                              {{"scan", "game.bin", format.name, "--min", "4097"}, ""}});
+        EXPECT_EQ(Get("out.bin"), data);
+    }
+    // Bus addresses through the layout, an empty file and an empty stream.
+    Bytes rom = m_lorom;
+    const Bytes stream = Compressed("lz1", data);
+    std::copy(stream.begin(), stream.end(), rom.begin() + 0x0100);
+    Put("bus.sfc", rom);
+    Put("empty.bin", {});
+    ExpectOutputs(*this, {{{"decompress", "bus.sfc", "80:8100", "lz1", "bus.bin"},
+                           SizesLine("000100", stream.size(), data.size())},
+                          {{"compress", "hal", "empty.bin", "empty.hal"}, SizesLine("", 1, 0)}});
+    EXPECT_EQ(Get("bus.bin"), data);
+    EXPECT_EQ(Get("empty.hal"), Bytes{0xFF});
+}
+
+// Insert writes the new stream over the old one and saves in place; the bytes between the new
+// stream's end and the old one's stay, and decompress then gives the edited bytes.
+TEST_F(CliCompressTest, InsertPutsAnEditedBlockBackInPlace) {
+    const Bytes data = Data();
+    const Bytes stream = Compressed("lz2", data);
+    Bytes image = ImageWith(stream);
+    // What lies after the stream is another's: it must stay.
+    std::fill(image.begin() + kStream + static_cast<std::ptrdiff_t>(stream.size()),
+              image.begin() + kStream + static_cast<std::ptrdiff_t>(stream.size()) + 16, 0xAB);
+    Put("game.bin", image);
+    Bytes edited = data;
+    std::fill(edited.begin() + 100, edited.begin() + 140, 0x00); // easier to compress
+    Put("edited.bin", edited);
+    const Bytes shorter = Compressed("lz2", edited);
+    ASSERT_LT(shorter.size(), stream.size());
+
+    ExpectOutputs(*this, {{{"insert", "game.bin", "1001", "lz2", "edited.bin"},
+                           SizesLine("001001", shorter.size(), edited.size())},
+                          {{"decompress", "game.bin", "1001", "lz2", "back.bin"},
+                           SizesLine("001001", shorter.size(), edited.size())}});
+    EXPECT_EQ(Get("back.bin"), edited);
+    Bytes expected = image;
+    std::copy(shorter.begin(), shorter.end(), expected.begin() + kStream);
+    EXPECT_EQ(Get("game.bin"), expected);
+
+    // Tiles drawn from the stream's output, not from the bytes at the address.
+    Bytes tiles(2 * 32 * 8 * 8, 0xEE);
+    DecodeTileSheet(*FindTileFormat("snes4"), edited.data(), 16, 2, tiles.data(), 16);
+    const Result r = Run({"render", "game.bin", "1001", "16", "out.png", "--palette", "0",
+                          "--columns", "2", "--compression", "lz2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Png png = ReadPngFile(Get("out.png"));
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(png.width, 16u);
+    ASSERT_EQ(png.height, 64u);
+    EXPECT_TRUE(std::equal(png.pixels.begin(), png.pixels.end(), tiles.begin()));
+}
+
 struct BadCase {
     std::vector<std::string> args;
     int status;
@@ -1132,6 +1426,14 @@ TEST_P(CliBadInput, ChangesNothing) {
     }
     Put("wrong-result.bps", wrong);
     Put("tiny.bin", {0x00});
+    // An lz2 stream of 2048 zero bytes at 0x100 (7 bytes), and data that needs more.
+    Bytes packed = m_lorom;
+    const Bytes zeros = {0xE7, 0xFF, 0x00, 0xE7, 0xFF, 0x00, 0xFF};
+    std::copy(zeros.begin(), zeros.end(), packed.begin() + 0x100);
+    const Bytes copyFirst = {0x80, 0x00, 0x00, 0xFF}; // a copy before anything is written
+    std::copy(copyFirst.begin(), copyFirst.end(), packed.begin() + 0x200);
+    Put("packed.sfc", packed);
+    Put("big.bin", Bytes(70000, 0x11));
     Put("pal.gpl", Bytes(std::begin(kTwoColours), std::end(kTwoColours) - 1));
     Put("broken.gpl", Bytes(std::begin(kBrokenPalette), std::end(kBrokenPalette) - 1));
     // The table's "fifo" is whatever the system has that is no regular file.
@@ -1368,6 +1670,47 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"render", "missing.sfc", "0", "1", "new.png", "--palette", "0"},
                 1,
                 "cannot read missing.sfc"},
+        // Compressed streams
+        BadCase{{"decompress", "packed.sfc", "100", "lz3", "out.bin"},
+                2,
+                "FORMAT takes lz1, lz2 or hal, not 'lz3'"},
+        BadCase{{"decompress", "packed.sfc", "0", "lz2", "new.bin"},
+                1,
+                "the lz2 stream at 000000 does not decode: the chunk at"},
+        BadCase{{"decompress", "packed.sfc", "7FFF", "lz2", "new.bin"},
+                1,
+                "the chunk at 007FFF runs past the end of the image"},
+        BadCase{{"decompress", "packed.sfc", "8000", "lz2", "new.bin"}, 1, "past the end"},
+        BadCase{{"decompress", "packed.sfc", "100", "lz2", "folder"}, 1, "it is a folder"},
+        BadCase{{"compress", "lz2", "missing.bin", "new.lz2"}, 1, "cannot read missing.bin"},
+        BadCase{{"compress", "hal", "big.bin", "new.hal"},
+                1,
+                "cannot compress big.bin: hal holds at most 65536 bytes, not 70000"},
+        BadCase{{"insert", "packed.sfc", "100", "lz2", "big.bin"},
+                1,
+                "the block needs 208 bytes; the stream at 000100 holds 7"},
+        BadCase{{"insert", "packed.sfc", "200", "lz2", "tiny.bin"},
+                1,
+                "the lz2 stream at 000200 does not decode: the chunk at 000200 copies from output "
+                "byte 0, outside the 0 bytes written so far"},
+        BadCase{{"insert", "packed.sfc", "100", "lz2", "missing.bin"}, 1, "cannot read"},
+        BadCase{{"insert", "missing.sfc", "100", "lz2", "tiny.bin"}, 1, "cannot open missing"},
+        BadCase{{"scan", "packed.sfc", "lz2", "--min", "0"}, 2, "--min takes"},
+        BadCase{{"scan", "packed.sfc", "LZ2"}, 2, "FORMAT takes"},
+        BadCase{{"scan", "missing.sfc", "lz2"}, 1, "cannot read missing.sfc"},
+        BadCase{{"render", "packed.sfc", "100", "1", "new.png", "--palette", "0", "--compression",
+                 "lz9"},
+                2,
+                "--compression takes lz1, lz2 or hal"},
+        BadCase{{"render", "packed.sfc", "100", "65", "new.png", "--palette", "0", "--compression",
+                 "lz2"},
+                1,
+                "65 tiles of 32 bytes would run past the end of the lz2 stream's output at 000100 "
+                "(2048 bytes)"},
+        BadCase{{"render", "packed.sfc", "200", "1", "new.png", "--palette", "0", "--compression",
+                 "lz2"},
+                1,
+                "the lz2 stream at 000200 does not decode"},
         // The command line itself
         BadCase{{"frobnicate"}, 2, "unknown command 'frobnicate'"},
         BadCase{{"find", "lorom.sfc", "0", "0"}, 2, "too few arguments"},

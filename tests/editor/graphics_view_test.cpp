@@ -7,6 +7,7 @@
 #include "editor/graphics_view_dlg.h"
 #include "editor/rom_document.h"
 #include "platform/message_box.h"
+#include "tests/unicode_names.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -436,11 +437,12 @@ TEST_F(GraphicsViewTest, TheWindowAtItsDefaultSize) {
     EXPECT_EQ(formats, (QStringList{"1bpp", "snes2 (2 bpp)", "snes4 (4 bpp)", "snes8 (8 bpp)",
                                     "linear8 (8 bpp)", "gba4 (4 bpp)"}));
 
-    // Across the first row, then the second, then the buttons.
-    const std::vector<QWidget*> order = {dlg.AddressField()->Edit(), dlg.FormatCombo(),
-                                         dlg.ColumnsSpin(),          dlg.PaletteField()->Edit(),
-                                         dlg.FromEditorButton(),     dlg.ZoomCombo(),
-                                         dlg.SaveButton(),           dlg.CloseButton()};
+    // Across the first row, then the second and the third, then the buttons. The stream
+    // steps are off without a compression format, and Tab passes them by.
+    const std::vector<QWidget*> order = {
+        dlg.AddressField()->Edit(), dlg.FormatCombo(),      dlg.ColumnsSpin(),
+        dlg.PaletteField()->Edit(), dlg.FromEditorButton(), dlg.ZoomCombo(),
+        dlg.CompressionCombo(),     dlg.SaveButton(),       dlg.CloseButton()};
     dlg.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
     order.front()->setFocus();
@@ -581,5 +583,33 @@ TEST_F(GraphicsViewTest, SavingWritesWhatIsShownOfTheImageAndSaysWhatIsLeftOut) 
                        "colors past that end."));
     CGraphicsViewDlg::SetPngChooser(oldChooser);
 }
+
+// A ROM image and the picture kept under names that are not ASCII: the document opens
+// the one and Save as PNG writes the other, under the name chosen.
+class UnicodePngTest : public GraphicsViewTest,
+                       public ::testing::WithParamInterface<UnicodeName> {};
+
+TEST_P(UnicodePngTest, SavesThePictureUnderTheChosenName) {
+    const UnicodeName& n = GetParam();
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(Utf8(n.folder)));
+    const QDir folder(PathOf(Utf8(n.folder)));
+    const QString rom = folder.filePath(Utf8(n.stem) + QStringLiteral(".sfc"));
+    ASSERT_TRUE(QFile::copy(m_romPath, rom));
+    ASSERT_EQ(m_doc.Load(rom), CRomDocument::LoadResult::Loaded);
+    EXPECT_EQ(m_doc.Path(), rom);
+
+    const QString chosen = folder.filePath(Utf8(n.stem));
+    const auto oldChooser =
+        CGraphicsViewDlg::SetPngChooser([&chosen](QWidget*, const QString&) { return chosen; });
+    QTest::mouseClick(m_dlg->SaveButton(), Qt::LeftButton);
+    CGraphicsViewDlg::SetPngChooser(oldChooser);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(' ').toStdString();
+    const QImage saved(chosen + QStringLiteral(".png"));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved, m_dlg->Canvas()->IndexedPicture());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UnicodePngTest, ::testing::ValuesIn(kUnicodeNames),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -11,18 +11,24 @@
 // results list: find_palette_results.png), shows Export Palette's dialog (export_palette.png)
 // opens the Graphics View on the sample's sprites, clicks the hero's shirt and drags the green
 // slider (graphics_view.png, the picture of README), zooms it to 8x (graphics_view_wide.png),
-// pages to the image's end with a palette cut there (graphics_view_end.png), opens Adjust Colors
-// and Gradient over 256 colors (adjust_256.png, gradient_256.png), finds the sprites' palette
-// from a pasted screenshot with the preview on (screenshot_empty.png, screenshot_window.png, a
-// picture of README) and
-// the blocks of a CGRAM dump (cgram.png), and opens the about box (about.png).
+// pages to the image's end with a palette cut there (graphics_view_end.png), shows the sprites
+// compressed as lz2 at 004000 (graphics_view_lz2.png) and in a block window of their own,
+// edited and saved back (block_window.png), opens Adjust Colors and Gradient over 256 colors
+// (adjust_256.png, gradient_256.png), opens the Bookmarks window on the sample's bookmarks
+// (bookmarks.png) and Add Bookmark (add_bookmark.png), finds the sprites' palette from a
+// pasted screenshot with the preview on (screenshot_empty.png, screenshot_window.png, a
+// picture of README) and the blocks of a CGRAM dump (cgram.png), and opens the about box
+// (about.png).
 #include "app/editor_app.h"
 #include "controls/hex_field.h"
 #include "controls/hit_list_view.h"
 #include "controls/palette_strip.h"
 #include "controls/screenshot_canvas.h"
+#include "core/compress/compression.h"
 #include "core/palette_file.h"
 #include "core/tile_format.h"
+#include "editor/add_bookmark_dlg.h"
+#include "editor/bookmarks_dlg.h"
 #include "editor/cgram_dlg.h"
 #include "editor/find_palette_dlg.h"
 #include "editor/goto_snes_dlg.h"
@@ -31,6 +37,7 @@
 #include "editor/recolour_dlg.h"
 #include "editor/resource.h"
 #include "editor/screenshot_dlg.h"
+#include "platform/core_path.h"
 #include "platform/dialog_template.h"
 #include "platform/toolbar.h"
 #include "tools/sample/sample_image.h"
@@ -386,8 +393,7 @@ int main(int argc, char** argv) {
     dlg.OnCommand(ID_PALETTE_FIND);
     CFindPaletteDlg* find = dlg.FindPaletteDialog();
     if (find == nullptr ||
-        !WritePaletteFile(QFile::encodeName(gpl).toStdString(), PaletteFormat::Gimp,
-                          SampleSpritePalette(), error) ||
+        !WritePaletteFile(CorePath(gpl), PaletteFormat::Gimp, SampleSpritePalette(), error) ||
         !find->LoadFile(gpl)) {
         std::fprintf(stderr, "find_palette.png: no window or no file %s\n", error.c_str());
         return 1;
@@ -491,6 +497,46 @@ int main(int argc, char** argv) {
     }
     QTest::qWait(300);
     ok = Shoot(QStringLiteral("graphics_view_end.png"), view->frameGeometry()) && ok;
+
+    // The sprites once more, as the lz2 stream at 004000 decodes them (graphics_view_lz2.png,
+    // a picture of README).
+    view->ZoomCombo()->setCurrentIndex(2); // 3x
+    view->PaletteField()->SetValue(0x1400, 6);
+    view->AddressField()->SetValue(0x4000, 6);
+    view->CompressionCombo()->setCurrentIndex(view->CompressionCombo()->findText("LZ2"));
+    QTest::mouseMove(view->Canvas(), shirt);
+    QTest::qWait(300);
+    ok = Shoot(QStringLiteral("graphics_view_lz2.png"),
+               dlg.frameGeometry().united(view->frameGeometry())) &&
+         ok;
+
+    // The same block opened in an editor window of its own (File, Open Compressed Block),
+    // a word of the hero's shirt tile changed there and saved: the stream goes back into the
+    // image, the Graphics View shows the new tiles, and the editor's title its unsaved edit
+    // (block_window.png, a picture of README).
+    CMainDlg* block = dlg.OpenBlock(0x4000, *FindCompressionFormat("lz2"));
+    if (block == nullptr || !QTest::qWaitForWindowExposed(block)) {
+        std::fprintf(stderr, "block_window.png: no window\n");
+        return 1;
+    }
+    // The editor, the block's window at its right and the Graphics View under the editor.
+    // (Where they are placed: without a window manager their geometry follows late.)
+    dlg.move(0, 0);
+    QTest::qWait(100);
+    const QRect editorAt(QPoint(0, 0), dlg.size());
+    const QRect blockAt(editorAt.topRight() + QPoint(9, 0), block->size());
+    const QRect viewAt(editorAt.bottomLeft() + QPoint(0, 9), view->size());
+    block->move(blockAt.topLeft());
+    view->move(viewAt.topLeft());
+    GetDlgItemAs<CHexField>(block->Client(), IDC_ADDRESS)->SetValue(0x0448, 6);
+    GetDlgItemAs<CHexField>(block->Client(), IDC_RAW_COLOR)->SetValue(0x7E7E, 4);
+    QTest::qWait(200);
+    block->OnCommand(ID_FILE_SAVE);
+    QTest::qWait(400);
+    ok = Shoot(QStringLiteral("block_window.png"), editorAt.united(blockAt).united(viewAt)) && ok;
+    block->close();
+    dlg.Document().Undo();
+    view->CompressionCombo()->setCurrentIndex(0);
     view->hide();
     dlg.activateWindow();
     QTest::qWait(200);
@@ -520,6 +566,37 @@ int main(int argc, char** argv) {
         box->reject();
         QTest::qWait(200);
     }
+
+    // The Bookmarks window on the sample's bookmarks, the sprite palette current, and Add
+    // Bookmark at the hero's shirt, cancelled.
+    dlg.OnCommand(ID_PALETTE_BOOKMARKS);
+    CBookmarksDlg* marks = dlg.BookmarksDialog();
+    if (marks == nullptr || !QTest::qWaitForWindowExposed(marks)) {
+        std::fprintf(stderr, "bookmarks.png: no window\n");
+        return 1;
+    }
+    marks->SelectAddress(0x1400);
+    QTest::qWait(300);
+    ok = Shoot(QStringLiteral("bookmarks.png"),
+               dlg.frameGeometry().united(marks->frameGeometry())) &&
+         ok;
+    GetDlgItemAs<CHexField>(client, IDC_ADDRESS)->SetValue(0x140E, 6);
+    QTimer::singleShot(600, [&] {
+        auto* add = qobject_cast<CAddBookmarkDlg*>(QApplication::activeModalWidget());
+        if (add == nullptr) {
+            std::fprintf(stderr, "add_bookmark.png: no dialog\n");
+            ok = false;
+            return;
+        }
+        ok = Shoot(QStringLiteral("add_bookmark.png"),
+                   add->frameGeometry().united(dlg.frameGeometry())) &&
+             ok;
+        add->reject();
+    });
+    dlg.OnCommand(ID_PALETTE_ADD_BOOKMARK);
+    marks->hide();
+    dlg.activateWindow();
+    QTest::qWait(200);
 
     // The about box through the Help menu's command, as the user runs it.
     QTimer::singleShot(600, [&] {

@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 
 #include <string>
@@ -277,6 +279,37 @@ TEST_P(TinyFileTest, IsRefusedAsHoldingNoColourWord) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TinyFileTest, ::testing::Values(0, 1),
                          [](const auto& info) { return std::to_string(info.param) + "Bytes"; });
+
+// The file dialog itself (no chooser) has no filter of its own, on every system: every file
+// is listed; the file chosen there is opened.
+TEST_F(EditorTest, TheOpenDialogListsEveryFile) {
+    const QString rom = WriteFile(QStringLiteral("game.sfc"), Pattern(32));
+    const CMainDlg::FileChooser chooser = CMainDlg::SetFileChooser(nullptr);
+    QStringList filters;
+    QString selected;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "no file dialog";
+            if (modal != nullptr) {
+                modal->close();
+            }
+            return;
+        }
+        filters = dialog->nameFilters();
+        selected = dialog->selectedNameFilter();
+        dialog->selectFile(rom);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    MenuAction(ID_FILE_OPEN)->trigger();
+    CMainDlg::SetFileChooser(chooser);
+    ASSERT_EQ(filters.size(), 1) << filters.join(QStringLiteral(";;")).toStdString();
+    EXPECT_TRUE(filters[0].endsWith(QStringLiteral("(*)"))) << filters[0].toStdString();
+    EXPECT_EQ(selected, filters.value(0));
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('\n').toStdString();
+    EXPECT_EQ(Dlg().Document().Path(), rom);
+}
 
 TEST_F(EditorTest, SaveBeforeAnyLoadReportsTheFailedOpen) {
     QTest::mouseClick(Dlg().ToolBar()->ButtonFor(ID_FILE_SAVE), Qt::LeftButton);

@@ -11,6 +11,7 @@
 #include "editor/export_palette_dlg.h"
 #include "editor/find_palette_dlg.h"
 #include "editor/palette_io.h"
+#include "platform/core_path.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -100,7 +101,7 @@ Words Masked(Words words) {
 Words CoreRead(const QString& path) {
     Words colours;
     std::string error;
-    EXPECT_TRUE(ReadPaletteFile(QFile::encodeName(path).toStdString(), colours, error)) << error;
+    EXPECT_TRUE(ReadPaletteFile(CorePath(path), colours, error)) << error;
     return colours;
 }
 
@@ -911,8 +912,7 @@ TEST_P(ExportTest, WritesTheWordsInTheFormatTheNameOrFilterGives) {
     Words colours;
     std::string error;
     PaletteFormat detected = PaletteFormat::RiffPal;
-    ASSERT_TRUE(ReadPaletteFile(QFile::encodeName(saved).toStdString(), colours, error, &detected))
-        << error;
+    ASSERT_TRUE(ReadPaletteFile(CorePath(saved), colours, error, &detected)) << error;
     EXPECT_EQ(detected, c.format);
     EXPECT_EQ(colours, Masked(WordsAt(0x11, 5)));
     EXPECT_TRUE(Masked(WordsAt(0x11, 5)) != WordsAt(0x11, 5)) << "a top bit was set";

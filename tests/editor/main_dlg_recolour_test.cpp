@@ -73,7 +73,7 @@ TEST_F(RecolourTest, TheItemsFollowExportAndAreOfferedWithAnImage) {
     for (QAction* item : Dlg().MenuBar()->actions().at(3)->menu()->actions()) {
         items << item->text();
     }
-    EXPECT_EQ(items.mid(items.indexOf(QStringLiteral("&Export Palette...")) + 1),
+    EXPECT_EQ(items.mid(items.indexOf(QStringLiteral("&Export Palette...")) + 1, 3),
               (QStringList{"", "&Adjust Colors...", "&Gradient..."}));
     ForEachImageState([&](bool loaded) {
         EXPECT_EQ(Offered(ID_PALETTE_ADJUST), loaded);

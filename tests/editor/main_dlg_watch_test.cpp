@@ -459,6 +459,83 @@ TEST_F(WatchTest, AnInterruptedSaveIsFinishedWhenTheFileIsOpened) {
     EXPECT_EQ(m_messages.size(), 1) << "said once";
 }
 
+// A journal restored over (the file put back from a backup after the crash) is not replayed:
+// it is removed, the file opens as it is, and the box says so, naming the journal.
+TEST_F(WatchTest, AStaleJournalIsRemovedAndTold) {
+    const QString rom = WriteFile(QStringLiteral("stale.sfc"), Pattern(1 << 12));
+    const QByteArray backup = ReadFile(rom);
+    QByteArray theirs = backup;
+    theirs[0x100] = static_cast<char>(~theirs[0x100]);
+    const std::string path = rom.toStdString();
+    if (!RunInChild([] { return 0; })) {
+        GTEST_SKIP() << "crashing a save half-way takes a forked copy of the test, which Windows "
+                        "cannot make";
+    }
+    const std::optional<int> status = RunInChild([&] {
+        SetSaveStepHook([](SaveStep step, std::size_t) {
+            if (step == SaveStep::JournalWritten) {
+                EndAtOnce(42);
+            }
+            return 0;
+        });
+        RomImage image;
+        if (!image.Load(path)) {
+            return 1;
+        }
+        image.WriteBytes(0, reinterpret_cast<const std::uint8_t*>(theirs.constData()),
+                         static_cast<std::size_t>(theirs.size()));
+        image.SaveInPlace();
+        return 0;
+    });
+    ASSERT_EQ(status, 42);
+    const QString journal = QString::fromStdString(SaveJournalPath(path));
+    ASSERT_TRUE(QFileInfo::exists(journal));
+    // Someone else's bytes where the journal's range lies: neither old nor new.
+    QByteArray edited = backup;
+    edited[0x100] = 0x5A;
+    edited[0x101] = 0x5A;
+    WriteFile(QStringLiteral("stale.sfc"), edited);
+
+    OpenThroughMenu(rom);
+    EXPECT_EQ(Bytes(Dlg()), edited);
+    EXPECT_EQ(ReadFile(rom), edited);
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(journal)) << m_messages[0].toStdString();
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("removed"))) << m_messages[0].toStdString();
+}
+
+// Something at the journal's name that is no journal of this user's (here a folder) blocks
+// neither the open nor the saves; the user is told once what was left alone, and why the
+// save went without a journal.
+TEST_F(WatchTest, AFolderAtTheJournalsNameBlocksNothingAndIsToldOnce) {
+    const QString rom = WriteFile(QStringLiteral("held.sfc"), Pattern(1 << 12));
+    const QString journal = QString::fromStdString(SaveJournalPath(rom.toStdString()));
+    ASSERT_TRUE(QDir().mkdir(journal));
+
+    OpenThroughMenu(rom);
+    EXPECT_EQ(Bytes(Dlg()), Pattern(1 << 12));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(journal)) << m_messages[0].toStdString();
+
+    m_messages.clear();
+    Retype(RawColor()->Edit(), QStringLiteral("7C00"));
+    MenuAction(ID_FILE_SAVE)->trigger();
+    EXPECT_EQ(ReadFile(rom), Bytes(Dlg())) << "saved";
+    EXPECT_FALSE(Dlg().IsModified());
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(journal)) << m_messages[0].toStdString();
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("without a journal")))
+        << m_messages[0].toStdString();
+
+    m_messages.clear();
+    Retype(RawColor()->Edit(), QStringLiteral("03E0"));
+    MenuAction(ID_FILE_SAVE)->trigger();
+    EXPECT_EQ(ReadFile(rom), Bytes(Dlg()));
+    EXPECT_TRUE(m_messages.isEmpty()) << "told once";
+    EXPECT_TRUE(QFileInfo(journal).isDir()) << "left alone";
+}
+
 // File, Open starts in the open file's folder, else where the last file came from.
 TEST_F(WatchTest, OpenStartsInTheOpenFilesFolderElseTheLastOneUsed) {
     QDir dir(m_dir.path());

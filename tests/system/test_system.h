@@ -26,6 +26,13 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& d
 // device, which every folder has. Empty when none could be made.
 std::string MakeSpecialFile(const std::string& dir, const std::string& name = "fifo");
 
+// A program's arguments reach it as the bytes given (POSIX); on Windows they are Unicode
+// text, so bytes that are no UTF-8 cannot be passed.
+bool ArgumentsAreBytes();
+
+// Sets the environment variable name to value for this process and the programs it starts.
+void SetEnvironment(const std::string& name, const std::string& value);
+
 // Files carry POSIX permission bits (Windows has only the read-only attribute).
 bool HasModeBits();
 

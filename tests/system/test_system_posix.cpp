@@ -1,6 +1,7 @@
 #include "tests/system/test_system.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -50,6 +51,14 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& d
 
 std::string MakeSpecialFile(const std::string& dir, const std::string& name) {
     return ::mkfifo((dir + "/" + name).c_str(), 0644) == 0 ? name : "";
+}
+
+bool ArgumentsAreBytes() {
+    return true;
+}
+
+void SetEnvironment(const std::string& name, const std::string& value) {
+    ::setenv(name.c_str(), value.c_str(), 1);
 }
 
 bool HasModeBits() {

@@ -106,6 +106,14 @@ std::string MakeSpecialFile(const std::string& /*dir*/, const std::string& name)
     return dot == std::string::npos ? "NUL" : "NUL" + name.substr(dot);
 }
 
+bool ArgumentsAreBytes() {
+    return false;
+}
+
+void SetEnvironment(const std::string& name, const std::string& value) {
+    ::_putenv_s(name.c_str(), value.c_str());
+}
+
 bool HasModeBits() {
     return false;
 }

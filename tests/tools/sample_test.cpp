@@ -1,14 +1,20 @@
+#include "core/bookmarks/bookmark_file.h"
+#include "core/bookmarks/bookmark_place.h"
 #include "core/colour_search.h"
+#include "core/compress/compression.h"
 #include "core/palette_search.h"
 #include "core/rom_image.h"
 #include "core/snes_layout.h"
 #include "core/tile_format.h"
+#include "tools/sample/sample_bookmarks.h"
 #include "tools/sample/sample_image.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
+#include <vector>
 
 #ifndef TINTARA_SAMPLE_PATH
 #error "TINTARA_SAMPLE_PATH must name samples/sample.sfc"
@@ -115,4 +121,60 @@ TEST(SampleImage, SpriteSheetDecodesToItsArt) {
     // The tiles lie in the block after the palettes, clear of them and of the header.
     for (const SamplePalette& p : SamplePalettes())
         EXPECT_LE(p.address + 2u * static_cast<std::uint32_t>(p.colours), kSampleSpriteSheet);
+}
+
+// The sheet's tiles once more, compressed as lz2 at 0x4000 in the committed file: the stream
+// decodes to them, ends before the internal header, and the scan lists it where it starts.
+TEST(SampleImage, CompressedSheetDecodesToTheSheetsTiles) {
+    RomImage image;
+    ASSERT_TRUE(image.Load(TINTARA_SAMPLE_PATH));
+    const std::span<const std::uint8_t> bytes(image.Data(), image.Length());
+    const CompressionFormat& lz2 = *FindCompressionFormat("lz2");
+    const DecodedStream stream = lz2.decode(bytes, kSampleCompressedSheet);
+    ASSERT_TRUE(stream.Ok()) << DescribeStreamError(lz2, stream);
+    const std::uint32_t sheetBytes = 32 * kSampleSheetTiles;
+    ASSERT_EQ(stream.bytes.size(), sheetBytes);
+    EXPECT_TRUE(
+        std::equal(stream.bytes.begin(), stream.bytes.end(), image.Data() + kSampleSpriteSheet));
+    EXPECT_LE(kSampleCompressedSheet + stream.consumed, 0x7FC0u);
+    // As short as the encoder makes it: the generator wrote exactly its stream.
+    std::vector<std::uint8_t> again;
+    std::string error;
+    ASSERT_TRUE(lz2.encode(stream.bytes, again, error)) << error;
+    EXPECT_EQ(again.size(), stream.consumed);
+
+    std::vector<FoundStream> found;
+    ASSERT_TRUE(lz2.scan(bytes, kDefaultScanMinimum, found));
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const FoundStream& s) {
+        return s.address == kSampleCompressedSheet && s.consumed == stream.consumed &&
+               s.output == sheetBytes;
+    }));
+}
+
+// The committed bookmarks file is the generator's for the committed image: its CRC-32 line
+// follows the image, every palette has a name, and the hero's shirt is named inside the
+// sprite palette.
+TEST(SampleImage, BookmarksFileNamesEveryPalette) {
+    const auto made = MakeSampleImage();
+    BookmarksText read;
+    std::string error;
+    ASSERT_EQ(ReadBookmarksFile(BookmarksPathBeside(TINTARA_SAMPLE_PATH), read, error),
+              BookmarksRead::Read)
+        << error;
+    EXPECT_EQ(
+        FormatBookmarksText(read.set, "sample.sfc", BookmarksRomCrc(made.data(), made.size())),
+        MakeSampleBookmarksText(made));
+    EXPECT_EQ(read.romCrc, BookmarksRomCrc(made.data(), made.size()));
+    EXPECT_TRUE(read.unreadLines.empty());
+    for (const SamplePalette& p : SamplePalettes()) {
+        const Bookmark* b = read.set.At(p.address);
+        ASSERT_NE(b, nullptr) << p.address;
+        EXPECT_EQ(b->count, static_cast<std::uint32_t>(p.colours));
+        EXPECT_FALSE(b->PastEnd(made.size()));
+    }
+    // The shirt's red is colour 6 of the sprite palette (the sheet's pixel 16,18).
+    EXPECT_EQ(SampleSpriteSheet()[18 * kSampleSheetWidth + 16], 6);
+    EXPECT_EQ(read.set.Innermost(0x1400 + 2 * 6)->name, "Hero shirt");
+    EXPECT_EQ(read.set.Innermost(0x1400 + 2 * 5)->name, "Sprite palette");
+    EXPECT_EQ(read.set.Innermost(0x100A)->name, "Fire");
 }

@@ -22,6 +22,7 @@ inputs=$work/inputs
 # LoROM header is, so layout, title and checksum all have something to show), edited
 # copies for the patches, palette files and names that are not ASCII.
 cp "$sample" "$inputs/sample.sfc"
+cp "$root/samples/sample.tintara-bookmarks" "$inputs/sample.tintara-bookmarks"
 for _ in $(seq 128); do cat "$sample"; done >"$inputs/big.sfc"
 cp "$inputs/sample.sfc" "$inputs/sub/日本.sfc"
 cp "$inputs/big.sfc" "$inputs/Ünïcödé big.sfc"
@@ -34,6 +35,7 @@ cp "$inputs/big.sfc" "$inputs/bigedited.sfc"
 "$linux_cli" set "$inputs/bigedited.sfc" 3FFFF0 7FFF 001F 03E0 >/dev/null
 "$linux_cli" ips "$inputs/sample.sfc" "$inputs/edited.sfc" "$inputs/sample.ips" >/dev/null
 "$linux_cli" bps "$inputs/sample.sfc" "$inputs/edited.sfc" "$inputs/sample.bps" >/dev/null
+"$linux_cli" decompress "$inputs/sample.sfc" 4000 lz2 "$inputs/sprites.bin" >/dev/null
 # A screenshot of the sample's sprites (an indexed PNG) and a CGRAM dump of its palettes.
 "$linux_cli" render "$inputs/sample.sfc" 2000 64 "$inputs/sprites.png" --palette 1400 >/dev/null
 "$linux_cli" export "$inputs/sample.sfc" 1000 256 "$inputs/cgram.bin" --format bin >/dev/null
@@ -132,10 +134,17 @@ for rom in sample big; do
     run_case "$rom-gradient-rgb" gradient $rom.sfc 1400 8 --space rgb
     run_case "$rom-render" render $rom.sfc 2000 64 sprites.png --palette 1400
     run_case "$rom-render-2bpp" render $rom.sfc 2001 30 tiles.png --palette 1400 --format snes2 --columns 7
+    run_case "$rom-render-lz2" render $rom.sfc 4000 64 sprites.png --palette 1400 --compression lz2
+    run_case "$rom-scan" scan $rom.sfc lz2
+    run_case "$rom-scan-hal" scan $rom.sfc hal --min 2000
+    run_case "$rom-decompress" decompress $rom.sfc 4000 lz2 sprites.bin
+    run_case "$rom-insert" insert $rom.sfc 4000 lz2 sprites.bin
     run_case "$rom-find-image" find-image $rom.sfc sprites.png
     run_case "$rom-find-image-rect" find-image $rom.sfc sprites.png --rect 64,0,16,16 --run 8 --align --limit 5
     run_case "$rom-find-cgram" find-cgram $rom.sfc cgram.bin
 done
+run_case compress compress lz2 sprites.bin sprites.lz2
+run_case compress-hal compress hal sprites.bin sprites.hal
 run_case preview preview sample.sfc edited.sfc sprites.png after.png
 run_case preview-range preview sample.sfc edited.sfc sprites.png after.png --range 80:9400 2
 run_case import-raw import sample.sfc 1400 two.gpl --format bin
@@ -162,8 +171,13 @@ run_case drive-ips ips '@D@sample.sfc' '@D@edited.sfc' '@D@sub@/patch.ips'
 run_case drive-apply apply-ips '@D@sample.sfc' '@D@sample.ips' '@D@sub@/日本 patched.sfc'
 run_case drive-bps bps '@D@sample.sfc' '@D@edited.sfc' '@D@sub@/パッチ.bps'
 run_case drive-render render 'sub@/日本.sfc' 2000 16 '@D@sub@/絵.png' --palette 80:9400
+run_case drive-decompress decompress '@D@sub@/日本.sfc' 80:C000 lz2 '@D@sub@/絵.bin'
 run_case unicode-export export 'Ünïcödé big.sfc' 1400 8 'パレット.act' --format act
 run_case unicode-find-palette find-palette 'Ünïcödé big.sfc' --file 'sub@/パレット.gpl'
+run_case bookmarks bookmarks sample.sfc
+run_case bookmark-add bookmark 'sub@/日本.sfc' 80:9400 16 '勇者 #1' --note 'ノート'
+run_case bookmark-replace bookmark '@D@sample.sfc' 140C 2 'Hero shirt' --note 'red'
+run_case bookmark-delete bookmark sample.sfc 1400 --delete
 run_case drive-find-cgram find-cgram 'sub@/日本.sfc' '@D@cgram.bin'
 run_case drive-preview preview '@D@sample.sfc' 'edited.sfc' '@D@sprites.png' '@D@sub@/後.png'
 
@@ -179,6 +193,9 @@ run_case bad-command frobnicate sample.sfc
 run_case bad-number find sample.sfc 32 0 0
 run_case bad-word set sample.sfc 1400 12345
 run_case past-end show sample.sfc 7FFF 2
+run_case insert-too-big insert sample.sfc 4000 lz2 edited.sfc
+run_case no-stream decompress sample.sfc 4001 lz2 nothing.bin
+run_case bookmark-none bookmark sample.sfc 1402 --delete
 run_case not-png find-image sample.sfc sample.sfc
 run_case not-cgram find-cgram sample.sfc two.gpl
 run_case help find --help

@@ -1,6 +1,8 @@
-// Writes the sample image: make_sample <path>.
+// Writes the sample image, and its bookmarks file beside it: make_sample <path>.
+#include "tools/sample/sample_bookmarks.h"
 #include "tools/sample/sample_image.h"
 
+#include "core/bookmarks/bookmark_place.h"
 #include "core/file_io.h"
 
 #include <cstdio>
@@ -15,6 +17,14 @@ int main(int argc, char** argv) {
     std::string error;
     if (!WriteFileAtomically(argv[1], image.data(), image.size(), error)) {
         std::fprintf(stderr, "make_sample: could not write %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    const std::string bookmarksPath = BookmarksPathBeside(argv[1]);
+    const std::string bookmarks = MakeSampleBookmarksText(image);
+    if (!WriteFileAtomically(bookmarksPath, reinterpret_cast<const std::uint8_t*>(bookmarks.data()),
+                             bookmarks.size(), error)) {
+        std::fprintf(stderr, "make_sample: could not write %s: %s\n", bookmarksPath.c_str(),
+                     error.c_str());
         return 1;
     }
     return 0;

@@ -1,11 +1,14 @@
 #include "tools/sample/sample_image.h"
 
 #include "core/bgr555.h"
+#include "core/compress/compression.h"
 #include "core/snes_layout.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
+#include <string>
 
 namespace {
 
@@ -222,6 +225,14 @@ std::vector<std::uint8_t> MakeSampleImage() {
 
     // The sprites these colours paint, in the empty block after the palettes.
     PutSnes4Tiles(image, kSampleSpriteSheet, SampleSpriteSheet());
+
+    // And once more compressed, for the Graphics View's Compression and the block windows.
+    const std::uint32_t sheetBytes = 32 * kSampleSheetTiles;
+    std::vector<std::uint8_t> stream;
+    std::string error;
+    if (FindCompressionFormat("lz2")->encode(
+            std::span<const std::uint8_t>(&image[kSampleSpriteSheet], sheetBytes), stream, error))
+        std::copy(stream.begin(), stream.end(), image.begin() + kSampleCompressedSheet);
 
     WriteInternalHeader(image);
     return image;

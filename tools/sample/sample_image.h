@@ -29,6 +29,10 @@ inline constexpr int kSampleSheetTiles = kSampleSheetWidth / 8 * (kSampleSheetHe
 // The sheet's pixels as palette indices, row by row, kSampleSheetWidth to a row.
 const std::vector<std::uint8_t>& SampleSpriteSheet();
 
+// The same sheet's tiles compressed as lz2, as games keep their graphics, at 0x4000 (in the
+// code-like bytes after the empty block).
+inline constexpr std::uint32_t kSampleCompressedSheet = 0x4000;
+
 // The title in its LoROM internal header at 7FC0, whose checksum holds.
 inline constexpr char kSampleTitle[] = "TINTARA SAMPLE";
 
