@@ -1,5 +1,6 @@
 // tintara-cli find-image, find-cgram and preview: from a screenshot or a CGRAM dump to the
 // bytes that color it, and the screenshot as it would look with the edits.
+#include "cli/cli_bookmarks.h"
 #include "cli/cli_output.h"
 #include "cli/cli_support.h"
 
@@ -53,8 +54,8 @@ std::string RectText(const ScreenRect& r) {
            std::to_string(r.height);
 }
 
-// One line of find-image: "ADDRESS: MATCHED/DISTINCT" and the run's words as stored. Whatever
-// else a line may carry (a bookmark's name) is appended to what this returns.
+// One line of find-image: "ADDRESS: MATCHED/DISTINCT" and the run's words as stored; the name of
+// a bookmark holding the address is appended to it, as to find's rows.
 std::string FindImageLine(const RunCandidate& c, std::size_t distinct,
                           const std::vector<std::uint8_t>& rom, int run) {
     std::string line =
@@ -67,8 +68,8 @@ std::string FindImageLine(const RunCandidate& c, std::size_t distinct,
     return line;
 }
 
-// One line of find-cgram: "CGRAM SS-EE: ADDRESS (+N more)" or "CGRAM SS-EE: not found". Whatever
-// else a line may carry (a bookmark's name) is appended to what this returns.
+// One line of find-cgram: "CGRAM SS-EE: ADDRESS (+N more)" or "CGRAM SS-EE: not found"; the
+// name of a bookmark holding the address is appended to a block found.
 std::string CgramLine(const CgramBlock& b) {
     return FormatCgramBlock(b);
 }
@@ -136,9 +137,12 @@ int RunFindImage(const Command& c, const CArgs& args) {
         SearchStatus::Ok) {
         return Fail("not enough memory to search " + pos[0]);
     }
+    const CBookmarkNames names(pos[0], *rom);
     COutput out(STDOUT_FILENO);
     for (const RunCandidate& candidate : found) {
-        out.Append(FindImageLine(candidate, query.colours.size(), *rom, query.run) + "\n");
+        std::string line = FindImageLine(candidate, query.colours.size(), *rom, query.run);
+        names.Append(line, candidate.offset);
+        out.Append(line + "\n");
     }
     return Finish(out);
 }
@@ -161,9 +165,14 @@ int RunFindCgram(const Command&, const CArgs& args) {
                    blocks) != SearchStatus::Ok) {
         return Fail("not enough memory to search " + pos[0]);
     }
+    const CBookmarkNames names(pos[0], files->image);
     COutput out(STDOUT_FILENO);
     for (const CgramBlock& b : JoinNotFound(blocks)) {
-        out.Append(CgramLine(b) + "\n");
+        std::string line = CgramLine(b);
+        if (b.found) {
+            names.Append(line, b.address);
+        }
+        out.Append(line + "\n");
     }
     return Finish(out);
 }

@@ -3,13 +3,13 @@
 #include "editor/rom_document.h"
 #include "editor/tool_window.h"
 #include "platform/message_box.h"
+#include "platform/wait_cursor.h"
 #include "platform/win_defs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -31,8 +31,22 @@ CCgramDlg::OpenChooser CCgramDlg::SetOpenChooser(OpenChooser chooser) {
     return std::exchange(OpenChooserHook(), std::move(chooser));
 }
 
-QString CCgramDlg::BlockText(const CgramBlock& block) {
-    return QString::fromStdString(FormatCgramBlock(block));
+QString CCgramDlg::BlockText(const CgramBlock& block) const {
+    QString text = QString::fromStdString(FormatCgramBlock(block));
+    if (block.found && m_host.bookmarkName) {
+        if (const QString name = m_host.bookmarkName(block.address); !name.isEmpty()) {
+            text += QLatin1Char(' ') + name;
+        }
+    }
+    return text;
+}
+
+void CCgramDlg::RefreshNames() {
+    for (std::size_t k = 0; k < m_blocks.size(); ++k) {
+        if (QListWidgetItem* item = m_list->item(static_cast<int>(k))) {
+            item->setText(BlockText(m_blocks[k]));
+        }
+    }
 }
 
 CCgramDlg::CCgramDlg(QWidget* parent, const CRomDocument& doc, Host host)
@@ -136,9 +150,8 @@ void CCgramDlg::Cover() {
     std::vector<CgramBlock> blocks;
     SearchStatus status = SearchStatus::Ok;
     if (m_doc.HasBytes()) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const CWaitCursor wait;
         status = CoverCgram(m_doc.Data(), m_doc.Length(), m_entries, blocks);
-        QGuiApplication::restoreOverrideCursor();
     }
     if (status != SearchStatus::Ok) {
         AfxMessageBox(QStringLiteral("There is not enough memory to search the image."),

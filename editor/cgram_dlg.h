@@ -21,9 +21,11 @@ class CCgramDlg : public QDialog {
     Q_OBJECT
 public:
     // What the window asks of the editor: to go to the colour word at an offset (and the
-    // Graphics View's palette with it, when that is open).
+    // Graphics View's palette with it, when that is open), and the name of the bookmark
+    // holding an offset (empty when none does).
     struct Host {
         std::function<void(std::uint32_t offset)> goToWord;
+        std::function<QString(std::uint64_t offset)> bookmarkName;
     };
 
     CCgramDlg(QWidget* parent, const CRomDocument& doc, Host host);
@@ -41,9 +43,11 @@ public:
     using OpenChooser = std::function<QString(QWidget* parent)>;
     static OpenChooser SetOpenChooser(OpenChooser chooser);
 
-    // A block's row, as find-cgram prints it. Whatever else a row may carry (a bookmark's
-    // name) is appended to what this returns.
-    static QString BlockText(const CgramBlock& block);
+    // A block's row, as find-cgram prints it: the name of a bookmark that holds a block found
+    // after it.
+    QString BlockText(const CgramBlock& block) const;
+    // The bookmarks changed: the rows say their names again.
+    void RefreshNames();
 
     const std::vector<CgramBlock>& Blocks() const { return m_blocks; }
     QPushButton* OpenButton() const { return m_open; }

@@ -3,6 +3,7 @@
 // the editor; choosing what was found brings the editor there.
 #include "editor/main_dlg.h"
 
+#include "editor/bookmarks_document.h"
 #include "editor/cgram_dlg.h"
 #include "editor/graphics_view_dlg.h"
 #include "editor/screenshot_dlg.h"
@@ -32,7 +33,11 @@ void CMainDlg::OnPaletteScreenshot() {
     }
     if (!m_pScreenshot) {
         m_pScreenshot = new CScreenshotDlg(
-            this, m_doc, CScreenshotDlg::Host{[this](std::uint32_t at) { GoToFoundPalette(at); }});
+            this, m_doc,
+            CScreenshotDlg::Host{[this](std::uint32_t at) { GoToFoundPalette(at); },
+                                 [this](std::uint64_t at) { return m_bookmarks.NameAt(at); }});
+        connect(&m_bookmarks, &CBookmarksDocument::Changed, m_pScreenshot,
+                &CScreenshotDlg::RefreshNames);
         // A window of its own, which would outlive the editor's on the screen.
         connect(this, &QDialog::finished, m_pScreenshot, &QWidget::hide);
     }
@@ -46,7 +51,10 @@ void CMainDlg::OnPaletteCgram() {
     const bool first = !m_pCgram;
     if (first) {
         m_pCgram = new CCgramDlg(
-            this, m_doc, CCgramDlg::Host{[this](std::uint32_t at) { GoToFoundPalette(at); }});
+            this, m_doc,
+            CCgramDlg::Host{[this](std::uint32_t at) { GoToFoundPalette(at); },
+                            [this](std::uint64_t at) { return m_bookmarks.NameAt(at); }});
+        connect(&m_bookmarks, &CBookmarksDocument::Changed, m_pCgram, &CCgramDlg::RefreshNames);
         connect(this, &QDialog::finished, m_pCgram, &QWidget::hide);
     }
     m_pCgram->Present();

@@ -5,6 +5,7 @@
 #include "editor/rom_document.h"
 #include "editor/tool_window.h"
 #include "platform/message_box.h"
+#include "platform/wait_cursor.h"
 #include "platform/win_defs.h"
 
 #include <QAction>
@@ -126,11 +127,25 @@ PngPathChooser CScreenshotDlg::SetSaveChooser(PngPathChooser chooser) {
     return std::exchange(SaveChooserHook(), std::move(chooser));
 }
 
-QString CScreenshotDlg::CandidateText(const RunCandidate& candidate, std::size_t distinct) {
-    return QStringLiteral("%1: %2 of %3")
-        .arg(OffsetText(candidate.offset))
-        .arg(candidate.matched)
-        .arg(distinct);
+QString CScreenshotDlg::CandidateText(const RunCandidate& candidate, std::size_t distinct) const {
+    QString text = QStringLiteral("%1: %2 of %3")
+                       .arg(OffsetText(candidate.offset))
+                       .arg(candidate.matched)
+                       .arg(distinct);
+    if (m_host.bookmarkName) {
+        if (const QString name = m_host.bookmarkName(candidate.offset); !name.isEmpty()) {
+            text += QLatin1Char(' ') + name;
+        }
+    }
+    return text;
+}
+
+void CScreenshotDlg::RefreshNames() {
+    for (std::size_t k = 0; k < m_candidates.size(); ++k) {
+        if (QListWidgetItem* item = m_candidateList->item(static_cast<int>(k))) {
+            item->setText(CandidateText(m_candidates[k], m_distinct));
+        }
+    }
 }
 
 CScreenshotDlg::CScreenshotDlg(QWidget* parent, const CRomDocument& doc, Host host)
@@ -489,11 +504,14 @@ void CScreenshotDlg::OnFind() {
         return;
     }
     std::vector<RunCandidate> found;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    // The screenshot shows the image as it was when it came: that is where its colours are.
-    const SearchStatus status = FindColourSet(
-        m_baseline.data(), static_cast<std::uint32_t>(m_baseline.size()), query, found);
-    QGuiApplication::restoreOverrideCursor();
+    SearchStatus status = SearchStatus::Ok;
+    {
+        const CWaitCursor wait;
+        // The screenshot shows the image as it was when it came: that is where its colours
+        // are.
+        status = FindColourSet(m_baseline.data(), static_cast<std::uint32_t>(m_baseline.size()),
+                               query, found);
+    }
     if (status != SearchStatus::Ok) {
         AfxMessageBox(QStringLiteral("There is not enough memory to search the image."),
                       win::kMB_OK, 0);

@@ -37,9 +37,11 @@ class CScreenshotDlg : public QDialog {
     Q_OBJECT
 public:
     // What the window asks of the editor: to go to the colour word at an offset (and the
-    // Graphics View's palette with it, when that is open).
+    // Graphics View's palette with it, when that is open), and the name of the bookmark
+    // holding an offset (empty when none does).
     struct Host {
         std::function<void(std::uint32_t offset)> goToWord;
+        std::function<QString(std::uint64_t offset)> bookmarkName;
     };
 
     CScreenshotDlg(QWidget* parent, const CRomDocument& doc, Host host);
@@ -67,9 +69,10 @@ public:
     static OpenChooser SetOpenChooser(OpenChooser chooser);
     static PngPathChooser SetSaveChooser(PngPathChooser chooser);
 
-    // A candidate's row: "001400: 15 of 16". Whatever else a row may carry (a bookmark's
-    // name) is appended to what this returns.
-    static QString CandidateText(const RunCandidate& candidate, std::size_t distinct);
+    // A candidate's row: "001400: 15 of 16", then the name of a bookmark that holds it.
+    QString CandidateText(const RunCandidate& candidate, std::size_t distinct) const;
+    // The bookmarks changed: the rows say their names again.
+    void RefreshNames();
 
     // The selection's colours, most pixels first, and the candidates of the last Find.
     const std::vector<ColourCount>& Colours() const { return m_colours; }

@@ -176,6 +176,29 @@ TEST_F(CliScreenshotTest, FindImageListsTheRunsHoldingTheMostColours) {
               "002401: 16/16 ");
 }
 
+// With a bookmarks file beside the ROM, a line whose address a bookmark holds ends with its
+// name, as find's rows do; the others are as they were.
+TEST_F(CliScreenshotTest, LinesEndWithTheBookmarkNameHoldingThem) {
+    const std::string text = "2401 16 Sprites\n0801 1 Decoy  # only its first word\n";
+    m_temp.Put("game.tintara-bookmarks", Bytes(text.begin(), text.end()));
+    const Result image = Run({"find-image", "game.sfc", "shot.png", "--limit", "3"});
+    ASSERT_EQ(image.status, 0) << image.err;
+    EXPECT_EQ(image.err, "");
+    EXPECT_EQ(image.out, "002401: 16/16" + Words(m_rom, kPalette, 16) + " Sprites\n" +
+                             "000801: 15/16" + Words(m_rom, kDecoyA, 16) + " Decoy\n" +
+                             "006000: 15/16" + Words(m_rom, kDecoyB, 16) + "\n");
+    Bytes dump(512, 0);
+    for (std::uint32_t k = 0; k < 256; ++k) {
+        PutWord(dump, 2 * k, static_cast<Bgr555>(0x4000 + 3 * k)); // nowhere in the ROM
+    }
+    PutWords(dump, 2 * 0x20, m_palette);
+    m_temp.Put("cgram.bin", dump);
+    const Result cgram = Run({"find-cgram", "game.sfc", "cgram.bin"});
+    ASSERT_EQ(cgram.status, 0) << cgram.err;
+    EXPECT_NE(cgram.out.find("\nCGRAM 20-2F: 002401 Sprites\n"), std::string::npos) << cgram.out;
+    EXPECT_EQ(cgram.out.find("not found Sprites"), std::string::npos) << cgram.out;
+}
+
 // A dump of four blocks planted in the ROM (16 colours, 15 to entries 1-15 with entry 0
 // nowhere, the palette held once more at another place) and the rest not found.
 TEST_F(CliScreenshotTest, FindCgramListsTheBlocks) {

@@ -3,6 +3,7 @@
 // moved to the palette chosen, and the preview following the editor's own edits.
 #include "controls/screenshot_canvas.h"
 #include "core/tile_format.h"
+#include "editor/bookmarks_document.h"
 #include "editor/cgram_dlg.h"
 #include "editor/graphics_view_dlg.h"
 #include "editor/screenshot_dlg.h"
@@ -88,6 +89,15 @@ TEST_F(ScreenshotEditorTest, TheSpritesPaletteFoundMovesTheEditorAndThePreviewFo
     EXPECT_EQ(Address()->Edit()->text(), QStringLiteral("001400"));
     EXPECT_EQ(view->PaletteField()->Edit()->text(), QStringLiteral("001400"));
 
+    // A bookmark names the candidate, and a new name shows at once.
+    ASSERT_TRUE(Dlg().Bookmarks().Put(Bookmark{0x1400, 16, "Sprite palette", ""},
+                                      QStringLiteral("Add Bookmark")));
+    EXPECT_EQ(window->CandidateList()->item(0)->text(),
+              QStringLiteral("001400: 15 of 15 Sprite palette"));
+    ASSERT_TRUE(Dlg().Bookmarks().Put(Bookmark{0x1400, 16, "Sprites", ""},
+                                      QStringLiteral("Rename Bookmark")));
+    EXPECT_EQ(window->CandidateList()->item(0)->text(), QStringLiteral("001400: 15 of 15 Sprites"));
+
     // The hero's hair (colour 5) retyped in the editor shows in the preview at once.
     window->PreviewCheck()->setChecked(true);
     Retype(Address()->Edit(), QStringLiteral("140A"));
@@ -135,6 +145,11 @@ TEST_F(ScreenshotEditorTest, ACgramDumpIsAskedForAndItsBlocksMoveTheEditor) {
     ASSERT_GE(sprite, 0);
     cgram->BlockList()->setCurrentRow(sprite);
     EXPECT_EQ(Address()->Edit()->text(), QStringLiteral("001400"));
+    // A bookmark names the block found.
+    ASSERT_TRUE(Dlg().Bookmarks().Put(Bookmark{0x1400, 16, "Sprite palette", ""},
+                                      QStringLiteral("Add Bookmark")));
+    EXPECT_EQ(cgram->BlockList()->item(sprite)->text(),
+              QStringLiteral("CGRAM 40-4F: 001400 Sprite palette"));
     MenuAction(ID_PALETTE_CGRAM)->trigger();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(Dlg().CgramDialog(), cgram);
