@@ -32,13 +32,8 @@ CCgramDlg::OpenChooser CCgramDlg::SetOpenChooser(OpenChooser chooser) {
 }
 
 QString CCgramDlg::BlockText(const CgramBlock& block) const {
-    QString text = QString::fromStdString(FormatCgramBlock(block));
-    if (block.found && m_host.bookmarkName) {
-        if (const QString name = m_host.bookmarkName(block.address); !name.isEmpty()) {
-            text += QLatin1Char(' ') + name;
-        }
-    }
-    return text;
+    const QString row = QString::fromStdString(FormatCgramBlock(block));
+    return block.found ? WithBookmarkName(row, m_host.bookmarkName, block.address) : row;
 }
 
 void CCgramDlg::RefreshNames() {

@@ -5,6 +5,8 @@
 
 #include "core/screenshot/cgram_cover.h"
 
+#include "editor/tool_window.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -25,7 +27,7 @@ public:
     // holding an offset (empty when none does).
     struct Host {
         std::function<void(std::uint32_t offset)> goToWord;
-        std::function<QString(std::uint64_t offset)> bookmarkName;
+        BookmarkNamer bookmarkName;
     };
 
     CCgramDlg(QWidget* parent, const CRomDocument& doc, Host host);

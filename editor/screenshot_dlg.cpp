@@ -128,16 +128,11 @@ PngPathChooser CScreenshotDlg::SetSaveChooser(PngPathChooser chooser) {
 }
 
 QString CScreenshotDlg::CandidateText(const RunCandidate& candidate, std::size_t distinct) const {
-    QString text = QStringLiteral("%1: %2 of %3")
-                       .arg(OffsetText(candidate.offset))
-                       .arg(candidate.matched)
-                       .arg(distinct);
-    if (m_host.bookmarkName) {
-        if (const QString name = m_host.bookmarkName(candidate.offset); !name.isEmpty()) {
-            text += QLatin1Char(' ') + name;
-        }
-    }
-    return text;
+    return WithBookmarkName(QStringLiteral("%1: %2 of %3")
+                                .arg(OffsetText(candidate.offset))
+                                .arg(candidate.matched)
+                                .arg(distinct),
+                            m_host.bookmarkName, candidate.offset);
 }
 
 void CScreenshotDlg::RefreshNames() {

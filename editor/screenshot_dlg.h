@@ -11,6 +11,8 @@
 #include "core/screenshot/screenshot_preview.h"
 #include "editor/png_file.h"
 
+#include "editor/tool_window.h"
+
 #include <QDialog>
 #include <QImage>
 #include <QPoint>
@@ -41,7 +43,7 @@ public:
     // holding an offset (empty when none does).
     struct Host {
         std::function<void(std::uint32_t offset)> goToWord;
-        std::function<QString(std::uint64_t offset)> bookmarkName;
+        BookmarkNamer bookmarkName;
     };
 
     CScreenshotDlg(QWidget* parent, const CRomDocument& doc, Host host);

@@ -43,3 +43,12 @@ void PresentToolWindow(QWidget* tool, bool& placed, QWidget* focus) {
     tool->activateWindow();
     focus->setFocus();
 }
+
+QString WithBookmarkName(QString row, const BookmarkNamer& namer, std::uint64_t offset) {
+    if (namer) {
+        if (const QString name = namer(offset); !name.isEmpty()) {
+            row += QLatin1Char(' ') + name;
+        }
+    }
+    return row;
+}
