@@ -20,10 +20,9 @@ namespace {
 const std::vector<Command>& AllCommands() {
     static const std::vector<Command> all = [] {
         std::vector<Command> commands;
-        for (auto family :
-             {FindCommands(), WordCommands(), PaletteCommands(), SnesCommands(), PatchCommands(),
-              BpsCommands(), ColourCommands(), RenderCommands(), CompressCommands(),
-              BookmarkCommands(), ScreenshotCommands()}) {
+        for (auto family : {FindCommands(), WordCommands(), PaletteCommands(), SnesCommands(),
+                            PatchCommands(), BpsCommands(), ColourCommands(), RenderCommands(),
+                            CompressCommands(), BookmarkCommands(), ScreenshotCommands()}) {
             commands.insert(commands.end(), family.begin(), family.end());
         }
         return commands;
