@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string_view>
 
+namespace cli {
+
 bool CArgs::Parse(const std::vector<std::string>& args, const std::string& options,
                   std::string& error) {
     std::map<std::string, bool> known; // name -> takes a value
@@ -168,3 +170,5 @@ std::string FormatBusAddress(std::uint32_t bus) {
     AppendHex(text, bus & 0xFFFF, 4);
     return text;
 }
+
+} // namespace cli

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace cli {
+
 // Options as "--name" for a flag or "--name=" for one that takes a value, separated by
 // blanks: "--autoconvert --limit= --index=".
 class CArgs {
@@ -54,3 +56,5 @@ std::optional<SnesMapping> ParseMapping(const std::string& text);
 
 // "$BB:AAAA"
 std::string FormatBusAddress(std::uint32_t bus);
+
+} // namespace cli

@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+namespace cli {
+
 namespace {
 
 // "the bookmark at 008000 runs past the end of ROM (32768 bytes)", when it does.
@@ -161,3 +163,5 @@ const Command kCommands[] = {
 std::span<const Command> BookmarkCommands() {
     return kCommands;
 }
+
+} // namespace cli

@@ -14,16 +14,17 @@
 #define TINTARA_VERSION "0"
 #endif
 
+namespace cli {
+
 namespace {
 
 // Every family's commands, in the order the overview lists them.
 const std::vector<Command>& AllCommands() {
     static const std::vector<Command> all = [] {
         std::vector<Command> commands;
-        for (auto family :
-             {FindCommands(), WordCommands(), PaletteCommands(), SnesCommands(), PatchCommands(),
-              BpsCommands(), ColourCommands(), RenderCommands(), CompressCommands(),
-              BookmarkCommands()}) {
+        for (auto family : {FindCommands(), WordCommands(), PaletteCommands(), SnesCommands(),
+                            PatchCommands(), BpsCommands(), ColourCommands(), RenderCommands(),
+                            CompressCommands(), BookmarkCommands()}) {
             commands.insert(commands.end(), family.begin(), family.end());
         }
         return commands;
@@ -132,3 +133,5 @@ int RunTintaraCli(const std::vector<std::string>& args) {
     }
     return c->run(*c, parsed);
 }
+
+} // namespace cli
