@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string_view>
 
+namespace cli {
+
 bool CArgs::Parse(const std::vector<std::string>& args, const std::string& options,
                   std::string& error) {
     // name -> values it takes: 0 for a flag; a repeatable option takes its count of values
@@ -192,3 +194,5 @@ std::string FormatBusAddress(std::uint32_t bus) {
     AppendHex(text, bus & 0xFFFF, 4);
     return text;
 }
+
+} // namespace cli

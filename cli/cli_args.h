@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace cli {
+
 // Options as "--name" for a flag, "--name=" for one that takes a value, or "--name:N" for one
 // that takes N values and may be given again, separated by blanks:
 // "--autoconvert --limit= --index= --range:2".
@@ -59,3 +61,5 @@ std::optional<SnesMapping> ParseMapping(const std::string& text);
 
 // "$BB:AAAA"
 std::string FormatBusAddress(std::uint32_t bus);
+
+} // namespace cli

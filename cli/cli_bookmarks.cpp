@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+namespace cli {
+
 namespace {
 
 std::string FileNameOf(const std::string& path) {
@@ -121,3 +123,5 @@ void CBookmarkNames::Append(std::string& line, std::uint64_t offset) const {
         line += *name;
     }
 }
+
+} // namespace cli

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace cli {
+
 // The bookmarks file of the ROM at romPath as the editor finds it: in the user's data folder
 // when one is there (it only is where the ROM's folder could not be written), else beside
 // the ROM.
@@ -53,3 +55,5 @@ private:
     CBookmarkSet m_set;
     std::unordered_map<const Bookmark*, std::string> m_names;
 };
+
+} // namespace cli

@@ -2,6 +2,8 @@
 
 #include "core/hex_text.h"
 
+namespace cli {
+
 Result<const CompressionFormat*> ReadCompressionFormat(const Command& c, const std::string& text,
                                                        const char* what) {
     if (const CompressionFormat* format = FindCompressionFormat(text)) {
@@ -31,3 +33,5 @@ std::string StreamLine(std::optional<std::uint32_t> address, std::uint64_t consu
     return (address ? FormatOffset6(*address) + ": " : std::string()) + std::to_string(consumed) +
            " bytes -> " + std::to_string(output) + " bytes\n";
 }
+
+} // namespace cli

@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 
+namespace cli {
+
 // The compression format text names (lz1, lz2, hal); what: how the usage error names the
 // argument ("FORMAT", "--compression").
 Result<const CompressionFormat*> ReadCompressionFormat(const Command& c, const std::string& text,
@@ -25,3 +27,5 @@ Result<DecodedStream> DecodeStreamAt(const CompressionFormat& format,
 // stream's length, then its output's.
 std::string StreamLine(std::optional<std::uint32_t> address, std::uint64_t consumed,
                        std::uint64_t output);
+
+} // namespace cli

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+namespace cli {
+
 namespace {
 
 // Large enough that the writes cost nothing next to formatting the rows.
@@ -49,3 +51,5 @@ bool COutput::Flush() {
     m_used = 0;
     return m_error.empty();
 }
+
+} // namespace cli

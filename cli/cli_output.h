@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+namespace cli {
+
 class COutput {
 public:
     explicit COutput(int fd);
@@ -39,3 +41,5 @@ private:
     std::size_t m_used = 0;
     std::string m_error;
 };
+
+} // namespace cli

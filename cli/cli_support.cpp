@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+namespace cli {
+
 void WriteAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -400,3 +402,5 @@ int PrintHits(SearchStatus status, const std::vector<SearchHit>& hits,
     out.Append(FormatMatchCount(hits.size()) + "\n");
     return Finish(out);
 }
+
+} // namespace cli

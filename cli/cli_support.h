@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+namespace cli {
+
 inline constexpr char kProgram[] = "tintara-cli";
 inline constexpr std::size_t kMany = std::numeric_limits<std::size_t>::max();
 
@@ -180,3 +182,5 @@ Result<ImageAndPatch> ReadImageAndPatch(const CArgs& args);
 // its offset when names are given (cli_bookmarks.h).
 int PrintHits(SearchStatus status, const std::vector<SearchHit>& hits,
               const CBookmarkNames* names = nullptr);
+
+} // namespace cli

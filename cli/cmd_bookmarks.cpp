@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+namespace cli {
+
 namespace {
 
 // "the bookmark at 008000 runs past the end of ROM (32768 bytes)", when it does.
@@ -133,11 +135,12 @@ const Command kCommands[] = {
      "file that are no bookmark (they are kept as they are), and a file written for a\n"
      "ROM whose CRC-32 (without a copier header) is another.\n"
      "\n"
-     "The bookmarks file is NAME.tintara-bookmarks beside ROM (ROM's name without its\n"
-     "extension). Where ROM's folder cannot be written, it is kept in the user's data\n"
-     "folder instead, $XDG_DATA_HOME/Brackwood/Tintara/bookmarks (by default under\n"
-     "~/.local/share; on Windows under %APPDATA%), named after ROM and a key of its full\n"
-     "path, and found there first: the editor keeps it in the same place.\n"
+     "The bookmarks file is NAME.tintara-bookmarks beside ROM, NAME ROM's whole file\n"
+     "name (those of game.sfc are in game.sfc.tintara-bookmarks). Where ROM's folder\n"
+     "cannot be written, it is kept in the user's data folder instead,\n"
+     "$XDG_DATA_HOME/Brackwood/Tintara/bookmarks (by default under ~/.local/share; on\n"
+     "Windows under %APPDATA%), named after ROM and a key of its full path, and found\n"
+     "there first: the editor keeps it in the same place.\n"
      "\n"
      "In a name, a backslash starts an escape: \\\\ is a backslash, \\# a '#' where a\n"
      "note would start (at the start of the name and after two blanks), \\t, \\n, \\r\n"
@@ -160,3 +163,5 @@ const Command kCommands[] = {
 std::span<const Command> BookmarkCommands() {
     return kCommands;
 }
+
+} // namespace cli

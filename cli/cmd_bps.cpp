@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+namespace cli {
+
 namespace {
 
 int RunBps(const Command&, const CArgs& args) {
@@ -84,3 +86,5 @@ const Command kCommands[] = {
 std::span<const Command> BpsCommands() {
     return kCommands;
 }
+
+} // namespace cli

@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+namespace cli {
+
 namespace {
 
 constexpr std::uint32_t kMinRun = 2;
@@ -142,3 +144,5 @@ const Command kCommands[] = {
 std::span<const Command> ColourCommands() {
     return kCommands;
 }
+
+} // namespace cli

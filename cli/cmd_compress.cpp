@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+namespace cli {
+
 namespace {
 
 int RunDecompress(const Command& c, const CArgs& args) {
@@ -183,3 +185,5 @@ const Command kCommands[] = {
 std::span<const Command> CompressCommands() {
     return kCommands;
 }
+
+} // namespace cli

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace cli {
+
 namespace {
 
 int RunFind(const Command& c, const CArgs& args) {
@@ -184,3 +186,5 @@ const Command kCommands[] = {
 std::span<const Command> FindCommands() {
     return kCommands;
 }
+
+} // namespace cli

@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+namespace cli {
+
 namespace {
 
 // "pal, gpl, act or bin": the formats that can be written.
@@ -132,3 +134,5 @@ const Command kCommands[] = {
 std::span<const Command> PaletteCommands() {
     return kCommands;
 }
+
+} // namespace cli

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace cli {
+
 namespace {
 
 int RunIps(const Command&, const CArgs& args) {
@@ -42,3 +44,5 @@ const Command kCommands[] = {
 std::span<const Command> PatchCommands() {
     return kCommands;
 }
+
+} // namespace cli

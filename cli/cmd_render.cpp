@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace cli {
+
 namespace {
 
 constexpr std::uint32_t kMaxTiles = 1u << 20;
@@ -291,3 +293,5 @@ std::span<const Command> RenderCommands() {
     };
     return commands;
 }
+
+} // namespace cli

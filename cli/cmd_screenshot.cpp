@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace cli {
+
 namespace {
 
 constexpr std::uint32_t kMaxCandidates = 1000000;
@@ -299,3 +301,5 @@ const Command kCommands[] = {
 std::span<const Command> ScreenshotCommands() {
     return kCommands;
 }
+
+} // namespace cli

@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+namespace cli {
+
 namespace {
 
 // The internal header the layout points at, or a failure when there is none.
@@ -150,3 +152,5 @@ const Command kCommands[] = {
 std::span<const Command> SnesCommands() {
     return kCommands;
 }
+
+} // namespace cli

@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+namespace cli {
+
 namespace {
 
 int RunShow(const Command& c, const CArgs& args) {
@@ -82,3 +84,5 @@ const Command kCommands[] = {
 std::span<const Command> WordCommands() {
     return kCommands;
 }
+
+} // namespace cli

@@ -14,6 +14,8 @@
 #define TINTARA_VERSION "0"
 #endif
 
+namespace cli {
+
 namespace {
 
 // Every family's commands, in the order the overview lists them.
@@ -131,3 +133,5 @@ int RunTintaraCli(const std::vector<std::string>& args) {
     }
     return c->run(*c, parsed);
 }
+
+} // namespace cli

@@ -5,5 +5,5 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    return RunTintaraCli(std::vector<std::string>(argv + 1, argv + argc));
+    return cli::RunTintaraCli(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -66,5 +66,5 @@ int main() {
     LocalFree(argv);
 
     const CConsoleUtf8 console;
-    return RunTintaraCli(args);
+    return cli::RunTintaraCli(args);
 }

@@ -284,7 +284,7 @@ void CMainDlg::OnPaletteExportBookmarks() {
 
 void CMainDlg::WriteBookmarksBesidePatch(const QString& patchPath) {
     const QString target = BesidePath(patchPath);
-    // No bookmarks, or a patch named after the ROM beside it: nothing to ask.
+    // No bookmarks, or the target is the file they are kept in already: nothing to ask.
     if (m_bookmarks.Set().Empty() || SameFile(target, m_bookmarks.FilePath())) {
         return;
     }

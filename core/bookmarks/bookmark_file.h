@@ -61,8 +61,8 @@ std::string FormatBookmarksText(const CBookmarkSet& set, std::string_view romNam
                                 std::uint32_t romCrc);
 
 // What is wrong with the lines ParseBookmarksText kept, for the file named fileName: at most
-// one message for the lines that are no bookmark ("line 7 of sample.tintara-bookmarks is not a
-// bookmark; kept as it is") and one for repeated addresses. Empty when nothing is.
+// one message for the lines that are no bookmark ("line 7 of sample.sfc.tintara-bookmarks is
+// not a bookmark; kept as it is") and one for repeated addresses. Empty when nothing is.
 std::vector<std::string> KeptLinesMessages(const BookmarksText& read, std::string_view fileName);
 
 enum class BookmarksRead { Read, Missing, Failed };

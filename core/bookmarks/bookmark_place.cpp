@@ -21,10 +21,6 @@ std::string Utf8Of(const std::u8string& text) {
 } // namespace
 
 std::string BookmarksFileName(std::string_view fileName) {
-    const std::size_t dot = fileName.rfind('.');
-    if (dot != std::string_view::npos && dot > 0) {
-        fileName = fileName.substr(0, dot);
-    }
     return std::string(fileName) + kBookmarksExtension;
 }
 
@@ -61,9 +57,7 @@ std::string FallbackBookmarksPath(std::string_view dataFolder, std::string_view 
         hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
     }
     const std::size_t cut = key.rfind('/');
-    const std::string name =
-        BookmarksFileName(cut == std::string::npos ? key : key.substr(cut + 1));
-    std::string file = name.substr(0, name.size() - std::string_view(kBookmarksExtension).size());
+    std::string file = cut == std::string::npos ? key : key.substr(cut + 1);
     file += '-';
     AppendHex(file, static_cast<std::uint32_t>(hash >> 32), 8);
     AppendHex(file, static_cast<std::uint32_t>(hash), 8);

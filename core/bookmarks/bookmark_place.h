@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-// "sample.sfc" gives "sample.tintara-bookmarks": the name without its last extension, so
-// that a patch named after its ROM ("sample.bps") carries the ROM's bookmarks file's name.
+// "sample.sfc" gives "sample.sfc.tintara-bookmarks": the whole file name, as the save journal
+// is named, so that game.sfc and game.smc in one folder keep their own bookmarks.
 std::string BookmarksFileName(std::string_view fileName);
 // The bookmarks file beside the file at path (a ROM or a patch).
 std::string BookmarksPathBeside(std::string_view path);
@@ -16,7 +16,8 @@ std::string BookmarksPathBeside(std::string_view path);
 // its parts: the full path the fallback name is keyed by. path itself when that fails.
 std::string AbsolutePath(const std::string& path);
 // The fallback file for the ROM at absolutePath, in dataFolder: dataFolder/bookmarks/
-// NAME-KEY.tintara-bookmarks, KEY 16 hex digits of a hash of the full path.
+// NAME-KEY.tintara-bookmarks, NAME the ROM's whole file name, KEY 16 hex digits of a hash of
+// the full path.
 std::string FallbackBookmarksPath(std::string_view dataFolder, std::string_view absolutePath);
 
 // The user's data folder as the editor's Qt names it for the organisation "Brackwood" and

@@ -180,7 +180,7 @@ TEST_F(CliScreenshotTest, FindImageListsTheRunsHoldingTheMostColours) {
 // name, as find's rows do; the others are as they were.
 TEST_F(CliScreenshotTest, LinesEndWithTheBookmarkNameHoldingThem) {
     const std::string text = "2401 16 Sprites\n0801 1 Decoy  # only its first word\n";
-    m_temp.Put("game.tintara-bookmarks", Bytes(text.begin(), text.end()));
+    m_temp.Put("game.sfc.tintara-bookmarks", Bytes(text.begin(), text.end()));
     const Result image = Run({"find-image", "game.sfc", "shot.png", "--limit", "3"});
     ASSERT_EQ(image.status, 0) << image.err;
     EXPECT_EQ(image.err, "");

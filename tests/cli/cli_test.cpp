@@ -628,10 +628,11 @@ TEST_F(CliTest, Help) {
     EXPECT_EQ(all.status, 0);
     EXPECT_EQ(all.err, "");
     EXPECT_EQ(all.out.rfind("Usage: tintara-cli COMMAND", 0), 0u) << all.out;
-    for (const char* name : {"find", "find-palette", "show", "set", "export", "import", "info",
-                             "checksum", "ips", "apply-ips", "bps", "apply-patch", "adjust",
-                             "gradient", "render", "decompress", "compress", "insert", "scan",
-                             "bookmarks", "bookmark"}) {
+    for (const char* name :
+         {"find",   "find-palette", "show",    "set",        "export",   "import",
+          "info",   "checksum",     "ips",     "apply-ips",  "bps",      "apply-patch",
+          "adjust", "gradient",     "render",  "decompress", "compress", "insert",
+          "scan",   "bookmarks",    "bookmark"}) {
         EXPECT_NE(all.out.find(std::string("\n  ") + name + " "), std::string::npos) << name;
         const Result one = Run({name, "--help"});
         EXPECT_EQ(one.status, 0) << name;
@@ -682,10 +683,10 @@ TEST_F(CliTest, BookmarkAddsReplacesAndDeletesByAddress) {
             {{"bookmark", "copier.smc", "80:8000", "1", "Start"}, "added 000200 1 Start\n"},
         });
     const std::string crc = CrcText(Crc32(m_lorom.data(), m_lorom.size()));
-    EXPECT_EQ(AsText(Get("lorom.tintara-bookmarks")),
+    EXPECT_EQ(AsText(Get("lorom.sfc.tintara-bookmarks")),
               "# Tintara bookmarks for lorom.sfc, CRC-32 " + crc +
                   "\n001000 16 \\#1  勇者 #2\n001400 16 Sprite palette  # the sheet\n");
-    EXPECT_EQ(AsText(Get("copier.tintara-bookmarks")),
+    EXPECT_EQ(AsText(Get("copier.smc.tintara-bookmarks")),
               "# Tintara bookmarks for copier.smc, CRC-32 " + crc + "\n000200 1 Start\n");
     EXPECT_TRUE(Get("lorom.sfc") == m_lorom);
     ExpectOutputs(*this, {{{"bookmarks", "hirom.sfc"}, ""}});
@@ -695,7 +696,7 @@ TEST_F(CliTest, BookmarkAddsReplacesAndDeletesByAddress) {
 // and only then.
 TEST_F(CliTest, FindRowsEndWithTheBookmarkNameHoldingThem) {
     const std::string text = "0 4 Outer\n2 1 Inner #1  # the red with its top bit\n";
-    Put("small.tintara-bookmarks", Bytes(text.begin(), text.end()));
+    Put("small.bin.tintara-bookmarks", Bytes(text.begin(), text.end()));
     ExpectOutputs(
         *this,
         {
@@ -705,18 +706,20 @@ TEST_F(CliTest, FindRowsEndWithTheBookmarkNameHoldingThem) {
             {{"find-palette", "small.bin", "801F", "1F00"}, "000002: 801F Inner #1\n1 matches\n"},
         });
     // A file that cannot be read is told; the rows come without names.
-    std::filesystem::remove(PathOf("small.tintara-bookmarks"));
-    std::filesystem::create_directory(PathOf("small.tintara-bookmarks"));
+    std::filesystem::remove(PathOf("small.bin.tintara-bookmarks"));
+    std::filesystem::create_directory(PathOf("small.bin.tintara-bookmarks"));
     const Result r = Run({"find", "small.bin", "0", "0", "0"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "000006: 0000\n1 matches\n");
-    EXPECT_EQ(r.err, "tintara-cli: cannot read the bookmarks file small.tintara-bookmarks: it is "
-                     "a folder\ntintara-cli: the matches are listed without bookmark names\n");
+    EXPECT_EQ(r.err,
+              "tintara-cli: cannot read the bookmarks file small.bin.tintara-bookmarks: it is "
+              "a folder\ntintara-cli: the matches are listed without bookmark names\n");
     const Result edit = Run({"bookmark", "small.bin", "0", "1", "A"});
     EXPECT_EQ(edit.status, 1);
     EXPECT_EQ(edit.out, "");
-    EXPECT_EQ(edit.err, "tintara-cli: cannot read the bookmarks file small.tintara-bookmarks: it "
-                        "is a folder\n");
+    EXPECT_EQ(edit.err,
+              "tintara-cli: cannot read the bookmarks file small.bin.tintara-bookmarks: it "
+              "is a folder\n");
 }
 
 // Lines of the file that are no bookmark, a CRC-32 of another ROM and bookmarks past the end are
@@ -726,29 +729,31 @@ TEST_F(CliTest, BookmarksFileProblemsAreToldAndItsLinesKept) {
                              "1400 16 A\n"
                              "not a bookmark\n"
                              "7FFF 16 End\n";
-    Put("lorom.tintara-bookmarks", Bytes(text.begin(), text.end()));
+    Put("lorom.sfc.tintara-bookmarks", Bytes(text.begin(), text.end()));
     const std::string crc = CrcText(Crc32(m_lorom.data(), m_lorom.size()));
     const Result list = Run({"bookmarks", "lorom.sfc"});
     EXPECT_EQ(list.status, 0);
     EXPECT_EQ(list.out, "001400 16 A\n007FFF 16 End\n");
-    EXPECT_EQ(list.err,
-              "tintara-cli: line 3 of lorom.tintara-bookmarks is not a bookmark; kept as it is\n"
-              "tintara-cli: lorom.tintara-bookmarks was written for a ROM with CRC-32 00000001 "
-              "(other.sfc); lorom.sfc has CRC-32 " +
-                  crc +
-                  "\n"
-                  "tintara-cli: the bookmark at 007FFF runs past the end of lorom.sfc (32768 "
-                  "bytes)\n");
+    EXPECT_EQ(
+        list.err,
+        "tintara-cli: line 3 of lorom.sfc.tintara-bookmarks is not a bookmark; kept as it is\n"
+        "tintara-cli: lorom.sfc.tintara-bookmarks was written for a ROM with CRC-32 00000001 "
+        "(other.sfc); lorom.sfc has CRC-32 " +
+            crc +
+            "\n"
+            "tintara-cli: the bookmark at 007FFF runs past the end of lorom.sfc (32768 "
+            "bytes)\n");
     const Result add = Run({"bookmark", "lorom.sfc", "1000", "1", "B"});
     EXPECT_EQ(add.status, 0) << add.err;
-    EXPECT_EQ(AsText(Get("lorom.tintara-bookmarks")),
+    EXPECT_EQ(AsText(Get("lorom.sfc.tintara-bookmarks")),
               "# Tintara bookmarks for lorom.sfc, CRC-32 " + crc +
                   "\n001000 1 B\n1400 16 A\nnot a bookmark\n7FFF 16 End\n");
     const Result past = Run({"bookmark", "lorom.sfc", "7FFE", "2", "Last"});
     EXPECT_EQ(past.out, "added 007FFE 2 Last\n");
-    EXPECT_EQ(past.err,
-              "tintara-cli: line 4 of lorom.tintara-bookmarks is not a bookmark; kept as it is\n"
-              "tintara-cli: the bookmark at 007FFE runs past the end of lorom.sfc (32768 bytes)\n");
+    EXPECT_EQ(
+        past.err,
+        "tintara-cli: line 4 of lorom.sfc.tintara-bookmarks is not a bookmark; kept as it is\n"
+        "tintara-cli: the bookmark at 007FFE runs past the end of lorom.sfc (32768 bytes)\n");
 }
 
 TEST_F(CliTest, BookmarkRefusesWrongArgumentsAndChangesNothing) {
@@ -816,16 +821,16 @@ TEST_F(CliTest, BookmarksGoToTheUserDataFolderWhereTheRomsFolderIsClosed) {
     }
     ASSERT_EQ(kept.size(), 1u);
     const std::string name = test_files::Utf8(kept[0].filename());
-    EXPECT_EQ(name.rfind("game-", 0), 0u) << name;
+    EXPECT_EQ(name.rfind("game.sfc-", 0), 0u) << name;
     EXPECT_EQ(add.err.rfind("tintara-cli: cannot write the bookmarks file "
-                            "closed/game.tintara-bookmarks (",
+                            "closed/game.sfc.tintara-bookmarks (",
                             0),
               0u)
         << add.err;
     EXPECT_TRUE(
         add.err.ends_with("); the bookmarks are kept in " + test_files::Utf8(kept[0]) + "\n"))
         << add.err;
-    EXPECT_FALSE(std::filesystem::exists(PathOf("closed/game.tintara-bookmarks")));
+    EXPECT_FALSE(std::filesystem::exists(PathOf("closed/game.sfc.tintara-bookmarks")));
     ExpectOutputs(*this,
                   {{{"bookmark", "closed/game.sfc", "1000", "1", "Fire"}, "added 001000 1 Fire\n"},
                    {{"bookmarks", "closed/game.sfc"}, "001000 1 Fire\n001400 16 Sprites\n"},

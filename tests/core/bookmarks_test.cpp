@@ -320,14 +320,16 @@ TEST(BookmarksPlace, NamedAfterTheRom) {
         const char* beside;
     };
     const std::vector<Case> cases = {
-        {"sample.sfc", "sample.tintara-bookmarks"},
-        {"/roms/Game (USA).smc", "/roms/Game (USA).tintara-bookmarks"},
-        {"/roms/my.game.sfc", "/roms/my.game.tintara-bookmarks"},
+        {"sample.sfc", "sample.sfc.tintara-bookmarks"},
+        {"game.sfc", "game.sfc.tintara-bookmarks"},
+        {"game.smc", "game.smc.tintara-bookmarks"},
+        {"/roms/Game (USA).smc", "/roms/Game (USA).smc.tintara-bookmarks"},
+        {"/roms/my.game.sfc", "/roms/my.game.sfc.tintara-bookmarks"},
         {"/roms/game", "/roms/game.tintara-bookmarks"},
         {"/roms/.hidden", "/roms/.hidden.tintara-bookmarks"},
         {"/ro.ms/game", "/ro.ms/game.tintara-bookmarks"},
-        {"hack.bps", "hack.tintara-bookmarks"},
-        {"/roms/勇者.sfc", "/roms/勇者.tintara-bookmarks"},
+        {"hack.bps", "hack.bps.tintara-bookmarks"},
+        {"/roms/勇者.sfc", "/roms/勇者.sfc.tintara-bookmarks"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BookmarksPathBeside(c.path), c.beside) << c.path;
@@ -337,9 +339,9 @@ TEST(BookmarksPlace, NamedAfterTheRom) {
 // The fallback name is keyed by the whole path, the same for each spelling of it.
 TEST(BookmarksPlace, FallbackIsKeyedByTheFullPath) {
     const std::string a = FallbackBookmarksPath("/data/Brackwood/Tintara", "/roms/game.sfc");
-    EXPECT_EQ(a.rfind("/data/Brackwood/Tintara/bookmarks/game-", 0), 0u) << a;
+    EXPECT_EQ(a.rfind("/data/Brackwood/Tintara/bookmarks/game.sfc-", 0), 0u) << a;
     EXPECT_TRUE(a.ends_with(".tintara-bookmarks")) << a;
-    EXPECT_EQ(a.size(), std::string("/data/Brackwood/Tintara/bookmarks/game-").size() + 16 +
+    EXPECT_EQ(a.size(), std::string("/data/Brackwood/Tintara/bookmarks/game.sfc-").size() + 16 +
                             std::string(".tintara-bookmarks").size());
     EXPECT_EQ(FallbackBookmarksPath("/data/Brackwood/Tintara/", "/roms/game.sfc"), a);
     EXPECT_NE(FallbackBookmarksPath("/data", "/other/game.sfc").substr(5),

@@ -251,7 +251,7 @@ TEST_F(BookmarksTest, AddBookmarkByItsKeyWritesTheFileBesideTheRomAtOnce) {
     ActivateDialog();
     QTest::keyClick(Address()->Edit(), Qt::Key_D, Qt::ControlModifier);
     ASSERT_EQ(m_dialogs, 1);
-    EXPECT_EQ(FileText(QStringLiteral("rom.tintara-bookmarks")),
+    EXPECT_EQ(FileText(QStringLiteral("rom.sfc.tintara-bookmarks")),
               QStringLiteral("# Tintara bookmarks for rom.sfc, CRC-32 %1\n"
                              "000021 2 Hero shirt 勇者  # #2 of 3\n")
                   .arg(CrcOf(rom)));
@@ -346,7 +346,7 @@ TEST_F(BookmarksTest, TheWindowListsFollowsTheColorsAndMovesTheEditor) {
                                    "Count=16", "Colors=",
                                    "Note=the sprites at 002000; color 0 is the transparent one"}));
     EXPECT_EQ(window->PlaceLabel()->text(),
-              QStringLiteral("7 bookmarks. Kept in sample.tintara-bookmarks beside the ROM."));
+              QStringLiteral("7 bookmarks. Kept in sample.sfc.tintara-bookmarks beside the ROM."));
 
     // The colors are the image's as it changes.
     const QModelIndex colours = window->Proxy()->index(3, CBookmarksModel::kColours);
@@ -405,7 +405,7 @@ TEST_F(BookmarksTest, RenameDeleteAndUndoInTheWindow) {
     QCoreApplication::processEvents();
     EXPECT_EQ(Marks().Set().At(0x1000)->name, "Flames");
     EXPECT_EQ(Marks().Set().At(0x1000)->note, "black, reds, oranges, yellow, white");
-    EXPECT_TRUE(FileText(QStringLiteral("sample.tintara-bookmarks"))
+    EXPECT_TRUE(FileText(QStringLiteral("sample.sfc.tintara-bookmarks"))
                     .contains(QStringLiteral("\n001000 16 Flames  # black, reds")));
     EXPECT_EQ(window->UndoButton()->toolTip(), QStringLiteral("Rename Bookmark"));
     EXPECT_EQ(window->CurrentAddress(), 0x1000u);
@@ -414,8 +414,8 @@ TEST_F(BookmarksTest, RenameDeleteAndUndoInTheWindow) {
     window->Table()->setFocus();
     QTest::keyClick(window->Table(), Qt::Key_Delete);
     EXPECT_EQ(Marks().Set().At(0x1000), nullptr);
-    EXPECT_FALSE(
-        FileText(QStringLiteral("sample.tintara-bookmarks")).contains(QStringLiteral("Flames")));
+    EXPECT_FALSE(FileText(QStringLiteral("sample.sfc.tintara-bookmarks"))
+                     .contains(QStringLiteral("Flames")));
     EXPECT_EQ(window->CurrentAddress(), 0x1020u);
     QTest::keyClick(window->Table(), Qt::Key_Down, Qt::ShiftModifier);
     window->DeleteSelected();
@@ -425,12 +425,12 @@ TEST_F(BookmarksTest, RenameDeleteAndUndoInTheWindow) {
     QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Marks().Set().At(0x1000)->name, "Flames");
-    EXPECT_TRUE(
-        FileText(QStringLiteral("sample.tintara-bookmarks")).contains(QStringLiteral("Flames")));
+    EXPECT_TRUE(FileText(QStringLiteral("sample.sfc.tintara-bookmarks"))
+                    .contains(QStringLiteral("Flames")));
     window->UndoButton()->click();
     EXPECT_EQ(Marks().Set().At(0x1000)->name, "Fire");
     EXPECT_FALSE(window->UndoButton()->isEnabled());
-    EXPECT_EQ(FileText(QStringLiteral("sample.tintara-bookmarks")),
+    EXPECT_EQ(FileText(QStringLiteral("sample.sfc.tintara-bookmarks")),
               QString::fromStdString(MakeSampleBookmarksText(MakeSampleImage())));
     QTest::keyClick(window, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(Marks().Set().At(0x1000)->name, "Flames");
@@ -441,7 +441,7 @@ TEST_F(BookmarksTest, RenameDeleteAndUndoInTheWindow) {
 // Edit... moves a bookmark; one whose words run past the image end is kept and shown so,
 // and one wholly past it cannot be gone to.
 TEST_F(BookmarksTest, EditMovesABookmarkAndThosePastTheEndAreKept) {
-    WriteFile(QStringLiteral("rom.tintara-bookmarks"),
+    WriteFile(QStringLiteral("rom.sfc.tintara-bookmarks"),
               "0F8 8 Half past the end\n200 4 Gone\n010 4 A  # a note\n");
     OpenThroughMenu(WriteFile(QStringLiteral("rom.sfc"), Pattern(0x100)));
     EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'|').toStdString();
@@ -477,29 +477,30 @@ TEST_F(BookmarksTest, EditMovesABookmarkAndThosePastTheEndAreKept) {
     EXPECT_EQ(Marks().UndoStack().undoText(), QStringLiteral("Edit Bookmark"));
     EXPECT_EQ(window->CurrentAddress(), 0x20u);
     // Those past the end stay in the file as they were written.
-    EXPECT_TRUE(FileText(QStringLiteral("rom.tintara-bookmarks"))
+    EXPECT_TRUE(FileText(QStringLiteral("rom.sfc.tintara-bookmarks"))
                     .endsWith(QStringLiteral(
                         "\n0F8 8 Half past the end\n200 4 Gone\n000020 4 A  # a note\n")))
-        << FileText(QStringLiteral("rom.tintara-bookmarks")).toStdString();
+        << FileText(QStringLiteral("rom.sfc.tintara-bookmarks")).toStdString();
 }
 
 // Lines that are no bookmarks and a file written for another ROM are told once, in one box;
 // a change by another program is read in (without telling the same again), and a change
 // made here keeps every line and writes this ROM's CRC-32.
 TEST_F(BookmarksTest, ProblemsAreToldOnceAndOutsideChangesAreReadIn) {
-    const QString marks = WriteFile(QStringLiteral("rom.tintara-bookmarks"),
+    const QString marks = WriteFile(QStringLiteral("rom.sfc.tintara-bookmarks"),
                                     "# Tintara bookmarks for old.sfc, CRC-32 00000001\n"
                                     "010 4 A\n"
                                     "not a bookmark\n");
     const QByteArray rom = Pattern(0x100);
     OpenThroughMenu(WriteFile(QStringLiteral("rom.sfc"), rom));
-    EXPECT_EQ(m_messages,
-              QStringList{
-                  QStringLiteral("Line 3 of rom.tintara-bookmarks is not a bookmark; kept as it is."
-                                 "\n\nrom.tintara-bookmarks was written for a ROM with CRC-32 "
-                                 "00000001 (old.sfc); rom.sfc has CRC-32 %1. Its bookmarks are "
-                                 "shown as they are: their addresses may not fit this ROM.")
-                      .arg(CrcOf(rom))});
+    EXPECT_EQ(
+        m_messages,
+        QStringList{
+            QStringLiteral("Line 3 of rom.sfc.tintara-bookmarks is not a bookmark; kept as it is."
+                           "\n\nrom.sfc.tintara-bookmarks was written for a ROM with CRC-32 "
+                           "00000001 (old.sfc); rom.sfc has CRC-32 %1. Its bookmarks are "
+                           "shown as they are: their addresses may not fit this ROM.")
+                .arg(CrcOf(rom))});
     m_messages.clear();
     Marks().Put(Bookmark{0x30, 1, "B", ""}, QStringLiteral("Add Bookmark"));
     ASSERT_TRUE(Marks().UndoStack().canUndo());
@@ -523,11 +524,12 @@ TEST_F(BookmarksTest, ProblemsAreToldOnceAndOutsideChangesAreReadIn) {
     }
     Stamp(marks, 2);
     QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, kWaitMs);
-    EXPECT_EQ(m_messages.front(), QStringLiteral("Lines 3 and 5 of rom.tintara-bookmarks are not "
-                                                 "bookmarks; kept as they are."));
+    EXPECT_EQ(m_messages.front(),
+              QStringLiteral("Lines 3 and 5 of rom.sfc.tintara-bookmarks are not "
+                             "bookmarks; kept as they are."));
 
     Marks().Put(Bookmark{0x10, 4, "A2", ""}, QStringLiteral("Rename Bookmark"));
-    EXPECT_EQ(FileText(QStringLiteral("rom.tintara-bookmarks")),
+    EXPECT_EQ(FileText(QStringLiteral("rom.sfc.tintara-bookmarks")),
               QStringLiteral("# Tintara bookmarks for rom.sfc, CRC-32 %1\n000010 4 A2\n"
                              "not a bookmark\n040 2 From a script\n?\n")
                   .arg(CrcOf(rom)));
@@ -536,10 +538,10 @@ TEST_F(BookmarksTest, ProblemsAreToldOnceAndOutsideChangesAreReadIn) {
 // A bookmarks file that is there but cannot be read is never written over: what it holds
 // would be lost.
 TEST_F(BookmarksTest, AFileThatCannotBeReadIsNotWrittenOver) {
-    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("rom.tintara-bookmarks")));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("rom.sfc.tintara-bookmarks")));
     OpenThroughMenu(WriteFile(QStringLiteral("rom.sfc"), Pattern(0x100)));
     const QString shown =
-        QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("rom.tintara-bookmarks")));
+        QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("rom.sfc.tintara-bookmarks")));
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("Could not read the bookmarks in %1: it is "
                                                      "a folder.")
                                           .arg(shown)});
@@ -554,7 +556,7 @@ TEST_F(BookmarksTest, AFileThatCannotBeReadIsNotWrittenOver) {
             << "told at every change";
         m_messages.clear();
     }
-    EXPECT_TRUE(QFileInfo(m_dir.filePath(QStringLiteral("rom.tintara-bookmarks"))).isDir());
+    EXPECT_TRUE(QFileInfo(m_dir.filePath(QStringLiteral("rom.sfc.tintara-bookmarks"))).isDir());
 }
 
 // Saving the ROM: a first line that followed the ROM follows it on; one of another ROM stays
@@ -568,16 +570,16 @@ TEST_F(BookmarksTest, SavingTheRomKeepsTheFirstLineFollowingIt) {
     MenuAction(ID_FILE_SAVE)->trigger();
     rom = ReadFile(m_dir.filePath(QStringLiteral("rom.sfc")));
     EXPECT_EQ(
-        FileText(QStringLiteral("rom.tintara-bookmarks")),
+        FileText(QStringLiteral("rom.sfc.tintara-bookmarks")),
         QStringLiteral("# Tintara bookmarks for rom.sfc, CRC-32 %1\n000010 4 A\n").arg(CrcOf(rom)));
 
-    WriteFile(QStringLiteral("other.tintara-bookmarks"),
+    WriteFile(QStringLiteral("other.sfc.tintara-bookmarks"),
               "# Tintara bookmarks for x.sfc, CRC-32 00000001\n10 4 A\n");
     OpenThroughMenu(WriteFile(QStringLiteral("other.sfc"), rom));
     m_messages.clear();
     Retype(RawColor()->Edit(), QStringLiteral("0000"));
     MenuAction(ID_FILE_SAVE)->trigger();
-    EXPECT_EQ(FileText(QStringLiteral("other.tintara-bookmarks")),
+    EXPECT_EQ(FileText(QStringLiteral("other.sfc.tintara-bookmarks")),
               QStringLiteral("# Tintara bookmarks for x.sfc, CRC-32 00000001\n10 4 A\n"));
     EXPECT_TRUE(m_messages.isEmpty());
 }
@@ -599,7 +601,7 @@ TEST_F(BookmarksTest, AFolderThatCannotBeWrittenKeepsThemInTheUserDataFolder) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->PlaceLabel()->text(),
               QStringLiteral("No bookmarks yet: Add Bookmark (Ctrl+D) names the colors at the "
-                             "editor's address. They are kept in rom.tintara-bookmarks beside "
+                             "editor's address. They are kept in rom.sfc.tintara-bookmarks beside "
                              "the ROM."));
     m_onDialog = [](CAddBookmarkDlg& dlg) { dlg.accept(); };
     Dlg().OnCommand(ID_PALETTE_ADD_BOOKMARK);
@@ -608,7 +610,8 @@ TEST_F(BookmarksTest, AFolderThatCannotBeWrittenKeepsThemInTheUserDataFolder) {
     EXPECT_EQ(Marks().FilePath(), kept);
     EXPECT_TRUE(Marks().InFallback());
     EXPECT_TRUE(QFileInfo(kept).isFile());
-    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("closed/rom.tintara-bookmarks"))));
+    EXPECT_FALSE(
+        QFileInfo::exists(m_dir.filePath(QStringLiteral("closed/rom.sfc.tintara-bookmarks"))));
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_TRUE(
         m_messages.front().startsWith(QStringLiteral("The folder of rom.sfc cannot be written (")))
@@ -704,11 +707,11 @@ TEST_F(BookmarksTest, PatchesCarryTheBookmarks) {
     m_answers = {QMessageBox::Yes};
     Dlg().OnCommand(ID_EDIT_CREATE_PATCH);
     ASSERT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("hack.bps"))));
-    EXPECT_TRUE(m_questions.contains(
-        QStringLiteral("Also write the bookmarks beside the patch, as hack.tintara-bookmarks?")));
+    EXPECT_TRUE(m_questions.contains(QStringLiteral(
+        "Also write the bookmarks beside the patch, as hack.bps.tintara-bookmarks?")));
     QString expected = QString::fromStdString(MakeSampleBookmarksText(MakeSampleImage()));
     expected.replace(CrcOf(Sample()), CrcOf(edited));
-    EXPECT_EQ(FileText(QStringLiteral("hack.tintara-bookmarks")), expected);
+    EXPECT_EQ(FileText(QStringLiteral("hack.bps.tintara-bookmarks")), expected);
 
     // Patch Only writes the patch alone.
     opens = {original};
@@ -716,7 +719,7 @@ TEST_F(BookmarksTest, PatchesCarryTheBookmarks) {
     m_answers = {QMessageBox::No};
     Dlg().OnCommand(ID_EDIT_CREATE_PATCH);
     EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("plain.bps"))));
-    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("plain.tintara-bookmarks"))));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("plain.bps.tintara-bookmarks"))));
 
     // Another copy of the original, with no bookmarks, takes the patch and its bookmarks.
     m_questionAnswer = QMessageBox::Discard;
@@ -729,10 +732,10 @@ TEST_F(BookmarksTest, PatchesCarryTheBookmarks) {
     m_questionAnswer = QMessageBox::Yes;
     Dlg().OnCommand(ID_EDIT_APPLY_PATCH);
     EXPECT_EQ(Dlg().Image().ReadWord(0x1400), 0x001F);
-    EXPECT_TRUE(m_questions.contains(
-        QStringLiteral("hack.tintara-bookmarks lies beside the patch. Take in its bookmarks?")));
+    EXPECT_TRUE(m_questions.contains(QStringLiteral(
+        "hack.bps.tintara-bookmarks lies beside the patch. Take in its bookmarks?")));
     EXPECT_EQ(Marks().Set().Bookmarks(), SampleBookmarks());
-    EXPECT_TRUE(QFileInfo(m_dir.filePath(QStringLiteral("copy.tintara-bookmarks"))).isFile());
+    EXPECT_TRUE(QFileInfo(m_dir.filePath(QStringLiteral("copy.sfc.tintara-bookmarks"))).isFile());
     SetPatchSaveChooser(oldSave);
     SetPatchOpenChooser(oldOpen);
 }

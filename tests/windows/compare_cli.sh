@@ -22,7 +22,7 @@ inputs=$work/inputs
 # LoROM header is, so layout, title and checksum all have something to show), edited
 # copies for the patches, palette files and names that are not ASCII.
 cp "$sample" "$inputs/sample.sfc"
-cp "$root/samples/sample.tintara-bookmarks" "$inputs/sample.tintara-bookmarks"
+cp "$root/samples/sample.sfc.tintara-bookmarks" "$inputs/sample.sfc.tintara-bookmarks"
 for _ in $(seq 128); do cat "$sample"; done >"$inputs/big.sfc"
 cp "$inputs/sample.sfc" "$inputs/sub/日本.sfc"
 cp "$inputs/big.sfc" "$inputs/Ünïcödé big.sfc"

@@ -1,4 +1,4 @@
-// The sample image's bookmarks, kept beside it in samples/sample.tintara-bookmarks, so that
+// The sample image's bookmarks, kept beside it in samples/sample.sfc.tintara-bookmarks, so that
 // the names show wherever the guide's walk-through looks at an address.
 #pragma once
 
