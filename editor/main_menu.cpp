@@ -40,8 +40,10 @@ bool CanRedo(const CRomDocument& doc) {
 constexpr MenuRow kMenu[] = {
     {true, "&File", 0},
     {false, "&Open...\tCtrl+O", ID_FILE_OPEN, OpensFiles},
-    {false, "Open &Compressed Block...", ID_FILE_OPEN_BLOCK, EditableFile},
     {false, "&Save\tCtrl+S", ID_FILE_SAVE, HasBytes},
+    {false, nullptr, 0},
+    // An addition: after the described Open and Save, in a group of its own.
+    {false, "Open &Compressed Block...", ID_FILE_OPEN_BLOCK, EditableFile},
     {false, nullptr, 0},
     {false, "E&xit", ID_FILE_EXIT},
     {true, "&Edit", 0},

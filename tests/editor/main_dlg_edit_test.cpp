@@ -82,9 +82,9 @@ TEST_F(EditTest, TheMenuBarHasEditBetweenFileAndViewAndTheOthersAsBefore) {
     for (QAction* item : Dlg().MenuBar()->actions().at(0)->menu()->actions()) {
         file << item->text();
     }
-    // The described File menu, and compressed blocks opened after Open.
-    EXPECT_EQ(file, (QStringList{"&Open...\tCtrl+O", "Open &Compressed Block...", "&Save\tCtrl+S",
-                                 "", "E&xit"}));
+    // The described File menu, and compressed blocks opened in a group of their own.
+    EXPECT_EQ(file, (QStringList{"&Open...\tCtrl+O", "&Save\tCtrl+S", "",
+                                 "Open &Compressed Block...", "", "E&xit"}));
 }
 
 TEST_F(EditTest, TheTitleShowsTheMarkerFromTheFirstEditUntilASaveOrUndoBackToIt) {
