@@ -412,6 +412,29 @@ TEST_F(WatchTest, AFailedWriteSaysWhyAndIsNoOutsideChange) {
     EXPECT_FALSE(Dlg().IsModified());
 }
 
+// Saves bytes over the file at path in a child that dies at step, as a crash would: only the
+// core in the child. Its exit status, or nothing where no child can be made.
+std::optional<int> SaveAndDieAt(const std::string& path, const QByteArray& bytes, SaveStep at) {
+    static SaveStep dieAt;
+    dieAt = at;
+    return RunInChild([&] {
+        SetSaveStepHook([](SaveStep step, std::size_t) {
+            if (step == dieAt) {
+                EndAtOnce(42);
+            }
+            return 0;
+        });
+        RomImage image;
+        if (!image.Load(path)) {
+            return 1;
+        }
+        image.WriteBytes(0, reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                         static_cast<std::size_t>(bytes.size()));
+        image.SaveInPlace();
+        return 0;
+    });
+}
+
 // A save cut short by a crash is finished when the file is next opened, and the user
 // is told so once.
 TEST_F(WatchTest, AnInterruptedSaveIsFinishedWhenTheFileIsOpened) {
@@ -426,23 +449,7 @@ TEST_F(WatchTest, AnInterruptedSaveIsFinishedWhenTheFileIsOpened) {
         GTEST_SKIP() << "crashing a save half-way takes a forked copy of the test, which Windows "
                         "cannot make";
     }
-    const std::optional<int> status = RunInChild([&] {
-        // Only the core in the child: it saves and dies half-way, as a crash would.
-        SetSaveStepHook([](SaveStep step, std::size_t) {
-            if (step == SaveStep::RangeWritten) {
-                EndAtOnce(42);
-            }
-            return 0;
-        });
-        RomImage image;
-        if (!image.Load(path)) {
-            return 1;
-        }
-        image.WriteBytes(0, reinterpret_cast<const std::uint8_t*>(theirs.constData()),
-                         static_cast<std::size_t>(theirs.size()));
-        image.SaveInPlace();
-        return 0;
-    });
+    const std::optional<int> status = SaveAndDieAt(path, theirs, SaveStep::RangeWritten);
     ASSERT_EQ(status, 42) << "the save was cut short";
     const QByteArray torn = ReadFile(rom);
     ASSERT_NE(torn, theirs);
@@ -471,22 +478,7 @@ TEST_F(WatchTest, AStaleJournalIsRemovedAndTold) {
         GTEST_SKIP() << "crashing a save half-way takes a forked copy of the test, which Windows "
                         "cannot make";
     }
-    const std::optional<int> status = RunInChild([&] {
-        SetSaveStepHook([](SaveStep step, std::size_t) {
-            if (step == SaveStep::JournalWritten) {
-                EndAtOnce(42);
-            }
-            return 0;
-        });
-        RomImage image;
-        if (!image.Load(path)) {
-            return 1;
-        }
-        image.WriteBytes(0, reinterpret_cast<const std::uint8_t*>(theirs.constData()),
-                         static_cast<std::size_t>(theirs.size()));
-        image.SaveInPlace();
-        return 0;
-    });
+    const std::optional<int> status = SaveAndDieAt(path, theirs, SaveStep::JournalWritten);
     ASSERT_EQ(status, 42);
     const QString journal = QString::fromStdString(SaveJournalPath(path));
     ASSERT_TRUE(QFileInfo::exists(journal));
