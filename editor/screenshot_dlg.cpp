@@ -399,7 +399,7 @@ void CScreenshotDlg::OnPaste() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (data != nullptr && data->hasImage()) {
         const QImage picture = qvariant_cast<QImage>(data->imageData());
-        if (SetScreenshot(picture, QStringLiteral("the clipboard"))) {
+        if (SetScreenshot(picture, QStringLiteral("The clipboard"))) {
             return;
         }
     }
@@ -422,8 +422,8 @@ void CScreenshotDlg::dragEnterEvent(QDragEnterEvent* event) {
 void CScreenshotDlg::dropEvent(QDropEvent* event) {
     const QMimeData* data = event->mimeData();
     event->acceptProposedAction();
-    if (data->hasImage() &&
-        SetScreenshot(qvariant_cast<QImage>(data->imageData()), QStringLiteral("the drop"))) {
+    if (data->hasImage() && SetScreenshot(qvariant_cast<QImage>(data->imageData()),
+                                          QStringLiteral("The dropped picture"))) {
         return;
     }
     if (const QString file = FirstLocalFile(data); !file.isEmpty()) {

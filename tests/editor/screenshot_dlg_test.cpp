@@ -199,7 +199,7 @@ TEST_F(ScreenshotDlgTest, APastedScreenshotFindsItsPalette) {
         EXPECT_EQ(m_dlg->SwatchList()->item(i)->text(), QStringLiteral("128")) << i;
     }
     EXPECT_EQ(m_dlg->SelectionLabel()->text(),
-              QStringLiteral("the clipboard, 64x32 pixels: 16 colors. Drag a rectangle or click "
+              QStringLiteral("The clipboard, 64x32 pixels: 16 colors. Drag a rectangle or click "
                              "a pixel."));
     QTest::mouseClick(m_dlg->FindButton(), Qt::LeftButton);
     const QStringList rows = Rows(m_dlg->CandidateList());
@@ -372,13 +372,26 @@ TEST_F(ScreenshotDlgTest, OpenDropAndPaste) {
     QDropEvent drop(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_dlg.get(), &drop);
     EXPECT_EQ(Canvas()->Picture().size(), QSize(16, 8));
+    // A picture dropped without a file names itself; the line starts a sentence.
+    QMimeData picture;
+    picture.setImageData(m_shot);
+    QDragEnterEvent enterPicture(QPoint(10, 10), Qt::CopyAction, &picture, Qt::LeftButton,
+                                 Qt::NoModifier);
+    QApplication::sendEvent(m_dlg.get(), &enterPicture);
+    ASSERT_TRUE(enterPicture.isAccepted());
+    QDropEvent dropPicture(QPoint(10, 10), Qt::CopyAction, &picture, Qt::LeftButton,
+                           Qt::NoModifier);
+    QApplication::sendEvent(m_dlg.get(), &dropPicture);
+    EXPECT_TRUE(m_dlg->SelectionLabel()->text().startsWith(
+        QStringLiteral("The dropped picture, 64x32 pixels: 16 colors.")))
+        << m_dlg->SelectionLabel()->text().toStdString();
 
     QGuiApplication::clipboard()->setText(QStringLiteral("text"));
     m_messages.clear();
     QTest::mouseClick(m_dlg->PasteButton(), Qt::LeftButton);
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_TRUE(m_messages[0].startsWith(QStringLiteral("The clipboard holds no picture.")));
-    EXPECT_EQ(Canvas()->Picture().size(), QSize(16, 8));
+    EXPECT_EQ(Canvas()->Picture().size(), QSize(64, 32));
 }
 
 // Save Preview as PNG writes the preview, with ".png" added to a bare name.
