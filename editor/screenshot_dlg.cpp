@@ -458,9 +458,15 @@ void CScreenshotDlg::OnSelectionChanged() {
         const QString colours = m_colours.size() == 1
                                     ? QStringLiteral("1 color")
                                     : QStringLiteral("%1 colors").arg(m_colours.size());
+        // An emulator's file name is one long word that the line cannot wrap: its middle
+        // gives way, so that the size, the colors and the hint still show.
+        const QWidget* column = m_selectionLabel->parentWidget();
+        const QString source = m_selectionLabel->fontMetrics().elidedText(
+            m_source, Qt::ElideMiddle, column != nullptr ? column->maximumWidth() - 8 : 250);
+        m_selectionLabel->setToolTip(source == m_source ? QString() : m_source);
         text = m_canvas->Selection().isEmpty()
                    ? QStringLiteral("%1, %2x%3 pixels: %4. Drag a rectangle or click a pixel.")
-                         .arg(m_source)
+                         .arg(source)
                          .arg(a.width)
                          .arg(a.height)
                          .arg(colours)

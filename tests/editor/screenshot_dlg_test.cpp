@@ -352,6 +352,27 @@ TEST_F(ScreenshotDlgTest, OpenDropAndPaste) {
     EXPECT_EQ(Canvas()->Picture(), m_shot);
     EXPECT_TRUE(m_messages.isEmpty());
     EXPECT_TRUE(m_dlg->SelectionLabel()->text().startsWith(QStringLiteral("shot.bmp, 64x32")));
+    EXPECT_TRUE(m_dlg->SelectionLabel()->toolTip().isEmpty());
+
+    // An emulator's long file name is one word the line cannot wrap: it is shortened in the
+    // middle to fit, and named whole in the tooltip.
+    const QString longName =
+        QStringLiteral("Super_Game_Adventure_Deluxe_Edition_(USA)_2027-01-03_02-06-01-000.bmp");
+    chosen = m_dir.filePath(longName);
+    ASSERT_TRUE(m_shot.save(chosen, "BMP"));
+    QTest::mouseClick(m_dlg->OpenButton(), Qt::LeftButton);
+    const QLabel* label = m_dlg->SelectionLabel();
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("Super_Game")))
+        << label->text().toStdString();
+    EXPECT_TRUE(label->text().endsWith(
+        QStringLiteral("000.bmp, 64x32 pixels: 16 colors. Drag a rectangle or click a pixel.")))
+        << label->text().toStdString();
+    for (const QString& word : label->text().split(u' ')) {
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(word), label->contentsRect().width())
+            << word.toStdString();
+    }
+    EXPECT_EQ(label->toolTip(), longName);
+    chosen = bmp;
 
     chosen = junk;
     QTest::mouseClick(m_dlg->OpenButton(), Qt::LeftButton);
