@@ -168,8 +168,13 @@ void CCgramDlg::Cover() {
             }
         }
     }
+    // A long file name is one word the line cannot wrap, which would widen the window past
+    // the screen: its middle gives way to the list's width.
+    const QString name =
+        m_file->fontMetrics().elidedText(m_name, Qt::ElideMiddle, m_list->minimumWidth());
+    m_file->setToolTip(name == m_name ? QString() : m_name);
     m_file->setText(QStringLiteral("%1: %2 of the 256 entries found, in %3 %4.")
-                        .arg(m_name)
+                        .arg(name)
                         .arg(entries)
                         .arg(found)
                         .arg(found == 1 ? QStringLiteral("block") : QStringLiteral("blocks")));

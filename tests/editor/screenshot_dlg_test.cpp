@@ -506,6 +506,21 @@ TEST_F(CgramDlgTest, ADumpsBlocksAreListedAndChosen) {
     Put(other, moved);
     ASSERT_EQ(m_doc.Load(other), CRomDocument::LoadResult::Loaded);
     EXPECT_EQ(Rows(cgram.BlockList()).value(1), QStringLiteral("CGRAM 10-1F: 000201"));
+    EXPECT_TRUE(cgram.FileLabel()->toolTip().isEmpty());
+
+    // A debugger's long file name is shortened in the middle, so that the window need not
+    // grow past the screen for it, and named whole in the tooltip.
+    const QString longName =
+        QStringLiteral("Super_Game_Adventure_Deluxe_Edition_(USA)_2027-01-03_02-06-01.cgram.bin");
+    Put(m_dir.filePath(longName), dump);
+    ASSERT_TRUE(cgram.LoadDump(m_dir.filePath(longName)));
+    const QString text = cgram.FileLabel()->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Super_Game"))) << text.toStdString();
+    EXPECT_TRUE(
+        text.endsWith(QStringLiteral(".cgram.bin: 16 of the 256 entries found, in 1 block.")))
+        << text.toStdString();
+    EXPECT_LT(text.indexOf(QStringLiteral(".cgram.bin:")), longName.size() - 10);
+    EXPECT_EQ(cgram.FileLabel()->toolTip(), longName);
 }
 
 } // namespace
