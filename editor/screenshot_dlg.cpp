@@ -447,7 +447,11 @@ void CScreenshotDlg::OnSelectionChanged() {
     for (const ColourCount& c : m_colours) {
         auto* item = new QListWidgetItem(SwatchIcon(0xFF000000u | m_expansion.Rgb(c.colour)),
                                          QString::number(c.pixels), m_swatches);
-        item->setToolTip(QStringLiteral("%1: %2 pixels").arg(ColourText(c.colour)).arg(c.pixels));
+        item->setToolTip(
+            QStringLiteral("%1: %2 %3")
+                .arg(ColourText(c.colour))
+                .arg(c.pixels)
+                .arg(c.pixels == 1 ? QStringLiteral("pixel") : QStringLiteral("pixels")));
         item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
     }
     QString text;

@@ -235,6 +235,8 @@ TEST_F(ScreenshotDlgTest, ARectangleOrAPixelChoosesTheColours) {
     // Colour (x / 4 + y / 8 * 4) % 16: colours 0 and 1 in rows 1-7, 4 and 5 in rows 8-9,
     // three columns each.
     EXPECT_EQ(m_dlg->Colours()[0].pixels, 21u);
+    EXPECT_TRUE(m_dlg->SwatchList()->item(0)->toolTip().endsWith(QStringLiteral(": 21 pixels")))
+        << m_dlg->SwatchList()->item(0)->toolTip().toStdString();
     EXPECT_EQ(m_dlg->Colours()[3].pixels, 6u);
     EXPECT_EQ(m_dlg->Colours()[3].colour, m_palette[4]); // equal counts go by word
     m_dlg->RunSpin()->setValue(4);
@@ -254,6 +256,9 @@ TEST_F(ScreenshotDlgTest, ARectangleOrAPixelChoosesTheColours) {
     ASSERT_EQ(m_dlg->Colours().size(), 1u);
     EXPECT_EQ(m_dlg->Colours()[0].colour, m_palette[5]);
     EXPECT_EQ(m_dlg->SelectionLabel()->text(), QStringLiteral("1 color in 1x1 pixels at 20,3"));
+    ASSERT_EQ(m_dlg->SwatchList()->count(), 1);
+    EXPECT_TRUE(m_dlg->SwatchList()->item(0)->toolTip().endsWith(QStringLiteral(": 1 pixel")))
+        << m_dlg->SwatchList()->item(0)->toolTip().toStdString();
 }
 
 // The preview follows every change of the words as it is made (a step, its undo, a live
