@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QWindow>
 
 #include <algorithm>
 #include <span>
@@ -226,6 +227,23 @@ TEST_F(CompressedBlockTest, OpenCompressedBlockOpensAWindowOfItsOwn) {
     // The same block again: the same window.
     EXPECT_EQ(Dlg().OpenBlock(kSampleCompressedSheet, Lz2()), block);
     EXPECT_EQ(Dlg().BlockWindows().size(), 1u);
+}
+
+// The program runs the editor modal (DoModal), and a modal window blocks the input of every
+// window that is not its own: a block window must be one of the editor's, or on a desktop
+// it takes no click or key at all.
+TEST_F(CompressedBlockTest, BlockWindowIsTheModalEditorsOwn) {
+    CMainDlg* block = OpenSampleBlock();
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(block->windowHandle(), nullptr);
+    EXPECT_TRUE(block->isWindow());
+    EXPECT_TRUE(
+        Dlg().windowHandle()->isAncestorOf(block->windowHandle(), QWindow::IncludeTransients));
+    // Its own windows are then the editor's too.
+    block->OnCommand(ID_PALETTE_GRAPHICS);
+    ASSERT_NE(block->GraphicsViewDialog(), nullptr);
+    EXPECT_TRUE(Dlg().windowHandle()->isAncestorOf(block->GraphicsViewDialog()->windowHandle(),
+                                                   QWindow::IncludeTransients));
 }
 
 TEST_F(CompressedBlockTest, OpenRefusesWhatHoldsNoBlock) {
