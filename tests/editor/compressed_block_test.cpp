@@ -9,6 +9,7 @@
 #include "tests/editor/editor_fixture.h"
 #include "tools/sample/sample_image.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -231,8 +232,12 @@ TEST_F(CompressedBlockTest, OpenCompressedBlockOpensAWindowOfItsOwn) {
 
 // The program runs the editor modal (DoModal), and a modal window blocks the input of every
 // window that is not its own: a block window must be one of the editor's, or on a desktop
-// it takes no click or key at all.
-TEST_F(CompressedBlockTest, BlockWindowIsTheModalEditorsOwn) {
+// it takes no click or key at all; nor may the modal editor hold back its following the ROM.
+TEST_F(CompressedBlockTest, BlockWindowWorksBesideTheModalEditor) {
+    Dlg().hide();
+    Dlg().setWindowModality(Qt::ApplicationModal);
+    Dlg().show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &Dlg());
     CMainDlg* block = OpenSampleBlock();
     ASSERT_NE(block, nullptr);
     ASSERT_NE(block->windowHandle(), nullptr);
@@ -244,6 +249,15 @@ TEST_F(CompressedBlockTest, BlockWindowIsTheModalEditorsOwn) {
     ASSERT_NE(block->GraphicsViewDialog(), nullptr);
     EXPECT_TRUE(Dlg().windowHandle()->isAncestorOf(block->GraphicsViewDialog()->windowHandle(),
                                                    QWindow::IncludeTransients));
+
+    // Saved, then undone in the ROM's window: the block follows at once.
+    EditBlockWord(block, 0x7E7E);
+    block->OnCommand(ID_FILE_SAVE);
+    ASSERT_TRUE(Dlg().IsModified());
+    Dlg().OnCommand(ID_EDIT_UNDO);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(BlockBytes(block), m_stream.bytes);
+    EXPECT_FALSE(block->IsModified());
 }
 
 TEST_F(CompressedBlockTest, OpenRefusesWhatHoldsNoBlock) {
