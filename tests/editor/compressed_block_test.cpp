@@ -258,6 +258,30 @@ TEST_F(CompressedBlockTest, BlockWindowWorksBesideTheModalEditor) {
     QCoreApplication::processEvents();
     EXPECT_EQ(BlockBytes(block), m_stream.bytes);
     EXPECT_FALSE(block->IsModified());
+
+    // A block that does not fit says so over its own window, not over the editor's.
+    QWidget* over = nullptr;
+    MessageBoxPresenter old = SetMessageBoxPresenter(
+        [&](QWidget* parent, const QString&, const QString& text, win::UINT) {
+            over = parent;
+            m_messages << text;
+            return win::kIDOK;
+        });
+    block->activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), block);
+    Bytes noise(m_stream.bytes.size());
+    std::uint32_t state = 7;
+    for (auto& b : noise) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(state >> 16);
+    }
+    block->Document().WriteBytes(0, noise, QStringLiteral("Noise"));
+    block->OnCommand(ID_FILE_SAVE);
+    SetMessageBoxPresenter(std::move(old));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("too many"))) << m_messages[0].toStdString();
+    EXPECT_EQ(over, block);
 }
 
 TEST_F(CompressedBlockTest, OpenRefusesWhatHoldsNoBlock) {
