@@ -301,6 +301,9 @@ private:
     // The loaded file on disk: reloaded when someone else changes it, never
     // overwritten unknowingly.
     void CheckDiskFile();
+    // A question or dialog of another window is up. The ROM's window runs modal, so it
+    // is none to its block windows.
+    bool UnderAnotherModal() const;
     // Asks whether to overwrite the file, which changed on disk since the load or the
     // last save; true for Yes.
     bool MayOverwriteDiskFile();

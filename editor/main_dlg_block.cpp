@@ -67,7 +67,9 @@ CMainDlg* CMainDlg::OpenBlock(std::uint32_t address, const CompressionFormat& fo
     }
     // "[*]" is the modified marker's place; one in the file's name is doubled to show.
     const QString title = doc->Title().replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
-    auto* window = new CMainDlg(std::move(doc), nullptr);
+    // A window of its own, but this one's child: the editor runs modal, and a parentless
+    // window would be blocked by it and take no input.
+    auto* window = new CMainDlg(std::move(doc), this);
     window->setWindowTitle(title + QStringLiteral("[*]"));
     connect(window, &QDialog::finished, window, &QObject::deleteLater);
     m_blockWindows.erase(std::remove(m_blockWindows.begin(), m_blockWindows.end(), nullptr),

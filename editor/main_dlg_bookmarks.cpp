@@ -104,8 +104,7 @@ void CMainDlg::ConnectBookmarks() {
 
 void CMainDlg::ShowBookmarkNotices() {
     // Not over another question or dialog: told once it is answered.
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal != nullptr && modal != this) {
+    if (UnderAnotherModal()) {
         QTimer::singleShot(250, this, &CMainDlg::ShowBookmarkNotices);
         return;
     }

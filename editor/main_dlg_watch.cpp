@@ -17,14 +17,23 @@ const char kOverwriteChanged[] = "%1 has changed on disk since it was opened. Ov
 
 } // namespace
 
+bool CMainDlg::UnderAnotherModal() const {
+    const QWidget* modal = QApplication::activeModalWidget();
+    for (const QWidget* w = this; w != nullptr && modal != nullptr; w = w->parentWidget()) {
+        if (w == modal) {
+            return false;
+        }
+    }
+    return modal != nullptr;
+}
+
 void CMainDlg::CheckDiskFile() {
     if (!m_doc.HasBytes()) {
         emit DiskFileChecked();
         return;
     }
     // Not in the middle of another question or dialog: look again once it is answered.
-    QWidget* modal = QApplication::activeModalWidget();
-    if (m_bAskingAboutDisk || (modal != nullptr && modal != this)) {
+    if (m_bAskingAboutDisk || UnderAnotherModal()) {
         m_doc.LookAtDiskLater();
         emit DiskCheckDeferred();
         return;

@@ -53,8 +53,17 @@ void AfxSetAppName(const QString& name) {
 
 int AfxMessageBox(const QString& text, win::UINT type, win::UINT /*helpId*/) {
     QWidget* parent = QApplication::activeModalWidget();
+    QWidget* active = QApplication::activeWindow();
+    // The main window runs modal: a window of its own that is active (a compressed block's
+    // editor) is where the user works, and the box goes over it.
+    for (QWidget* w = active; parent != nullptr && w != nullptr; w = w->parentWidget()) {
+        if (w == parent) {
+            parent = active;
+            break;
+        }
+    }
     if (!parent) {
-        parent = QApplication::activeWindow();
+        parent = active;
     }
     const MessageBoxPresenter& presenter = Presenter();
     if (presenter) {

@@ -9,9 +9,11 @@
 #include "tests/editor/editor_fixture.h"
 #include "tools/sample/sample_image.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QWindow>
 
 #include <algorithm>
 #include <span>
@@ -226,6 +228,60 @@ TEST_F(CompressedBlockTest, OpenCompressedBlockOpensAWindowOfItsOwn) {
     // The same block again: the same window.
     EXPECT_EQ(Dlg().OpenBlock(kSampleCompressedSheet, Lz2()), block);
     EXPECT_EQ(Dlg().BlockWindows().size(), 1u);
+}
+
+// The program runs the editor modal (DoModal), and a modal window blocks the input of every
+// window that is not its own: a block window must be one of the editor's, or on a desktop
+// it takes no click or key at all; nor may the modal editor hold back its following the ROM.
+TEST_F(CompressedBlockTest, BlockWindowWorksBesideTheModalEditor) {
+    Dlg().hide();
+    Dlg().setWindowModality(Qt::ApplicationModal);
+    Dlg().show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &Dlg());
+    CMainDlg* block = OpenSampleBlock();
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(block->windowHandle(), nullptr);
+    EXPECT_TRUE(block->isWindow());
+    EXPECT_TRUE(
+        Dlg().windowHandle()->isAncestorOf(block->windowHandle(), QWindow::IncludeTransients));
+    // Its own windows are then the editor's too.
+    block->OnCommand(ID_PALETTE_GRAPHICS);
+    ASSERT_NE(block->GraphicsViewDialog(), nullptr);
+    EXPECT_TRUE(Dlg().windowHandle()->isAncestorOf(block->GraphicsViewDialog()->windowHandle(),
+                                                   QWindow::IncludeTransients));
+
+    // Saved, then undone in the ROM's window: the block follows at once.
+    EditBlockWord(block, 0x7E7E);
+    block->OnCommand(ID_FILE_SAVE);
+    ASSERT_TRUE(Dlg().IsModified());
+    Dlg().OnCommand(ID_EDIT_UNDO);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(BlockBytes(block), m_stream.bytes);
+    EXPECT_FALSE(block->IsModified());
+
+    // A block that does not fit says so over its own window, not over the editor's.
+    QWidget* over = nullptr;
+    MessageBoxPresenter old = SetMessageBoxPresenter(
+        [&](QWidget* parent, const QString&, const QString& text, win::UINT) {
+            over = parent;
+            m_messages << text;
+            return win::kIDOK;
+        });
+    block->activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), block);
+    Bytes noise(m_stream.bytes.size());
+    std::uint32_t state = 7;
+    for (auto& b : noise) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(state >> 16);
+    }
+    block->Document().WriteBytes(0, noise, QStringLiteral("Noise"));
+    block->OnCommand(ID_FILE_SAVE);
+    SetMessageBoxPresenter(std::move(old));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("too many"))) << m_messages[0].toStdString();
+    EXPECT_EQ(over, block);
 }
 
 TEST_F(CompressedBlockTest, OpenRefusesWhatHoldsNoBlock) {
