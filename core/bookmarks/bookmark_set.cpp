@@ -189,6 +189,18 @@ void CBookmarkSet::AppendLine(std::optional<Bookmark> bookmark, std::string text
     }
 }
 
+void CBookmarkSet::AppendLines(std::vector<Line> lines) {
+    std::size_t added = 0;
+    for (Line& line : lines) {
+        added += line.bookmark ? 1 : 0;
+        m_lines.push_back(std::move(line));
+    }
+    if (added > 0) {
+        m_nBookmarks += added;
+        Reindex();
+    }
+}
+
 void CBookmarkSet::Reindex() {
     m_bounds.clear();
     m_owners.clear();
