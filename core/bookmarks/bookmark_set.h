@@ -98,6 +98,8 @@ public:
 
 private:
     std::ptrdiff_t IndexOf(std::uint32_t address) const;
+    // Put without rebuilding the lookup of Innermost, for changes made many at a time.
+    PutResult PutUnindexed(const Bookmark& bookmark);
     // Rebuilds the lookup of Innermost after a change.
     void Reindex();
 

@@ -275,6 +275,17 @@ TEST(BookmarkSet, MergeByAddressAsksAboutClashes) {
         incoming, [](const CBookmarkSet::Clash&) { return CBookmarkSet::ClashChoice::Stop; });
     EXPECT_TRUE(stop.stopped);
     EXPECT_EQ(stopped, start);
+
+    // The lookup follows what a merge put in, also one stopped half way.
+    ASSERT_NE(set.Innermost(0x41), nullptr);
+    EXPECT_EQ(set.Innermost(0x21)->name, "B from patch");
+    EXPECT_EQ(set.Innermost(0x41)->name, "D");
+    CBookmarkSet half = start;
+    half.Merge({Mark(0x40, 1, "D"), Mark(0x20, 4, "B from patch")},
+               [](const CBookmarkSet::Clash&) { return CBookmarkSet::ClashChoice::Stop; });
+    ASSERT_NE(half.Innermost(0x40), nullptr);
+    EXPECT_EQ(half.Innermost(0x40)->name, "D");
+    EXPECT_EQ(half.Innermost(0x21)->name, "B");
 }
 
 TEST(BookmarkSet, ValidBookmarks) {
