@@ -202,6 +202,10 @@ void CBookmarksDocument::OnOutsideChange() {
     }
 }
 
+void CBookmarksDocument::CatchUp() {
+    OnOutsideChange();
+}
+
 void CBookmarksDocument::Watch() {
     m_watch.Watch(Native(m_path), m_path);
 }
@@ -283,6 +287,7 @@ bool CBookmarksDocument::Commit(const CBookmarkSet& after, const QString& undoTe
 }
 
 bool CBookmarksDocument::Put(const Bookmark& bookmark, const QString& undoText) {
+    CatchUp();
     CBookmarkSet after = m_set;
     after.Put(bookmark);
     return Commit(after, undoText);
@@ -290,6 +295,7 @@ bool CBookmarksDocument::Put(const Bookmark& bookmark, const QString& undoText) 
 
 bool CBookmarksDocument::Change(std::uint32_t oldAddress, const Bookmark& bookmark,
                                 const QString& undoText) {
+    CatchUp();
     CBookmarkSet after = m_set;
     if (!after.Replace(oldAddress, bookmark)) {
         after.Put(bookmark);
@@ -299,6 +305,7 @@ bool CBookmarksDocument::Change(std::uint32_t oldAddress, const Bookmark& bookma
 
 bool CBookmarksDocument::Remove(const std::vector<std::uint32_t>& addresses,
                                 const QString& undoText) {
+    CatchUp();
     CBookmarkSet after = m_set;
     for (const std::uint32_t address : addresses) {
         after.Remove(address);
@@ -310,6 +317,7 @@ CBookmarkSet::MergeCount CBookmarksDocument::Merge(
     const std::vector<Bookmark>& incoming,
     const std::function<CBookmarkSet::ClashChoice(const CBookmarkSet::Clash&)>& decide,
     const QString& undoText) {
+    CatchUp();
     CBookmarkSet after = m_set;
     const CBookmarkSet::MergeCount count = after.Merge(incoming, decide);
     if (!count.stopped) {
