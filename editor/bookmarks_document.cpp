@@ -89,10 +89,15 @@ QString CBookmarksDocument::DataFolder() {
     const QString application = QCoreApplication::applicationName();
     QCoreApplication::setOrganizationName(QStringLiteral("Brackwood"));
     QCoreApplication::setApplicationName(QStringLiteral("Tintara"));
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QCoreApplication::setOrganizationName(organisation);
     QCoreApplication::setApplicationName(application);
-    return folder;
+    // Qt takes a relative $XDG_DATA_HOME as it is, against the current folder; the XDG rule,
+    // and the command line with it, pass it over. Both must find the same file.
+    if (!folder.isEmpty() && QDir::isRelativePath(folder)) {
+        return PathFromCore(UserDataFolder());
+    }
+    return folder.isEmpty() ? folder : QDir::cleanPath(folder);
 }
 
 QString CBookmarksDocument::FallbackPath() const {

@@ -635,8 +635,14 @@ TEST_F(BookmarksTest, SavingTheRomKeepsTheFirstLineFollowingIt) {
 // the same rule the command line follows, and are found there when the ROM opens again.
 TEST_F(BookmarksTest, AFolderThatCannotBeWrittenKeepsThemInTheUserDataFolder) {
     // The editor's folder is Qt's AppDataLocation for Brackwood/Tintara; the command line
-    // names the same one without Qt.
-    EXPECT_EQ(CBookmarksDocument::DataFolder().toStdString(), UserDataFolder());
+    // names the same one without Qt, also for a $XDG_DATA_HOME ending in a slash and for a
+    // relative one, which does not count.
+    for (const std::string& data : {m_data.path().toStdString() + "/", std::string("relative/data"),
+                                    m_data.path().toStdString()}) {
+        SCOPED_TRACE(data);
+        SetEnvironment("XDG_DATA_HOME", data);
+        EXPECT_EQ(CBookmarksDocument::DataFolder().toStdString(), UserDataFolder());
+    }
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("closed")));
     const QString path = WriteFile(QStringLiteral("closed/rom.sfc"), Pattern(0x100));
     const CClosedFolder closed(m_dir.filePath(QStringLiteral("closed")).toStdString());
