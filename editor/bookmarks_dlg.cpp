@@ -183,8 +183,16 @@ CBookmarksDlg::CBookmarksDlg(QWidget* parent, CBookmarksDocument& doc, Host host
     connect(m_go, &QPushButton::clicked, this, &CBookmarksDlg::GoToCurrent);
     connect(m_edit, &QPushButton::clicked, this, &CBookmarksDlg::EditCurrent);
     connect(m_delete, &QPushButton::clicked, this, &CBookmarksDlg::DeleteSelected);
-    connect(m_undo, &QPushButton::clicked, &history, &QUndoStack::undo);
-    connect(m_redo, &QPushButton::clicked, &history, &QUndoStack::redo);
+    // A change another program made and the watch has not told of yet comes first; the
+    // steps, made on the bookmarks before it, go with it.
+    connect(m_undo, &QPushButton::clicked, this, [this, &history] {
+        m_doc.CatchUp();
+        history.undo();
+    });
+    connect(m_redo, &QPushButton::clicked, this, [this, &history] {
+        m_doc.CatchUp();
+        history.redo();
+    });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     for (const auto& [keys, button] :
          {std::pair{QKeySequence::Undo, m_undo}, std::pair{QKeySequence::Redo, m_redo}}) {

@@ -89,10 +89,15 @@ QString CBookmarksDocument::DataFolder() {
     const QString application = QCoreApplication::applicationName();
     QCoreApplication::setOrganizationName(QStringLiteral("Brackwood"));
     QCoreApplication::setApplicationName(QStringLiteral("Tintara"));
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QCoreApplication::setOrganizationName(organisation);
     QCoreApplication::setApplicationName(application);
-    return folder;
+    // Qt takes a relative $XDG_DATA_HOME as it is, against the current folder; the XDG rule,
+    // and the command line with it, pass it over. Both must find the same file.
+    if (!folder.isEmpty() && QDir::isRelativePath(folder)) {
+        return PathFromCore(UserDataFolder());
+    }
+    return folder.isEmpty() ? folder : QDir::cleanPath(folder);
 }
 
 QString CBookmarksDocument::FallbackPath() const {
@@ -202,6 +207,10 @@ void CBookmarksDocument::OnOutsideChange() {
     }
 }
 
+void CBookmarksDocument::CatchUp() {
+    OnOutsideChange();
+}
+
 void CBookmarksDocument::Watch() {
     m_watch.Watch(Native(m_path), m_path);
 }
@@ -283,6 +292,7 @@ bool CBookmarksDocument::Commit(const CBookmarkSet& after, const QString& undoTe
 }
 
 bool CBookmarksDocument::Put(const Bookmark& bookmark, const QString& undoText) {
+    CatchUp();
     CBookmarkSet after = m_set;
     after.Put(bookmark);
     return Commit(after, undoText);
@@ -290,6 +300,7 @@ bool CBookmarksDocument::Put(const Bookmark& bookmark, const QString& undoText) 
 
 bool CBookmarksDocument::Change(std::uint32_t oldAddress, const Bookmark& bookmark,
                                 const QString& undoText) {
+    CatchUp();
     CBookmarkSet after = m_set;
     if (!after.Replace(oldAddress, bookmark)) {
         after.Put(bookmark);
@@ -299,6 +310,7 @@ bool CBookmarksDocument::Change(std::uint32_t oldAddress, const Bookmark& bookma
 
 bool CBookmarksDocument::Remove(const std::vector<std::uint32_t>& addresses,
                                 const QString& undoText) {
+    CatchUp();
     CBookmarkSet after = m_set;
     for (const std::uint32_t address : addresses) {
         after.Remove(address);
@@ -310,6 +322,7 @@ CBookmarkSet::MergeCount CBookmarksDocument::Merge(
     const std::vector<Bookmark>& incoming,
     const std::function<CBookmarkSet::ClashChoice(const CBookmarkSet::Clash&)>& decide,
     const QString& undoText) {
+    CatchUp();
     CBookmarkSet after = m_set;
     const CBookmarkSet::MergeCount count = after.Merge(incoming, decide);
     if (!count.stopped) {

@@ -62,6 +62,9 @@ public:
           const std::function<CBookmarkSet::ClashChoice(const CBookmarkSet::Clash&)>& decide,
           const QString& undoText);
     QUndoStack& UndoStack() { return m_history; }
+    // Reads in a change another program made to the file that the watch has not told of
+    // yet, so that a change made here goes onto it instead of over it; the steps go then.
+    void CatchUp();
 
     // The bookmarks written to another file (Export, beside a patch), their first line
     // naming the ROM and the CRC-32 of the image as it stands. error says why not.

@@ -7,6 +7,7 @@
 #include "core/sys_file.h"
 
 #include <cerrno>
+#include <unordered_set>
 
 namespace {
 
@@ -232,6 +233,8 @@ BookmarksText ParseBookmarksText(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
     }
+    std::vector<CBookmarkSet::Line> lines;
+    std::unordered_set<std::uint32_t> taken;
     std::size_t number = 0;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
@@ -255,18 +258,19 @@ BookmarksText ParseBookmarksText(std::string_view text) {
             }
         }
         if (IsBlankOrComment(line)) {
-            read.set.AppendLine(std::nullopt, std::string(line));
+            lines.push_back({std::nullopt, std::string(line)});
             continue;
         }
         std::optional<Bookmark> bookmark = ParseBookmarkLine(line);
         if (!bookmark) {
             read.unreadLines.push_back(number);
-        } else if (read.set.At(bookmark->address) != nullptr) {
+        } else if (!taken.insert(bookmark->address).second) {
             read.repeatedLines.push_back(number);
             bookmark.reset();
         }
-        read.set.AppendLine(std::move(bookmark), std::string(line));
+        lines.push_back({std::move(bookmark), std::string(line)});
     }
+    read.set.AppendLines(std::move(lines));
     return read;
 }
 

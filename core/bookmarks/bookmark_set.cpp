@@ -114,6 +114,14 @@ const Bookmark* CBookmarkSet::At(std::uint32_t address) const {
 }
 
 CBookmarkSet::PutResult CBookmarkSet::Put(const Bookmark& bookmark) {
+    const PutResult result = PutUnindexed(bookmark);
+    if (result != PutResult::Unchanged) {
+        Reindex();
+    }
+    return result;
+}
+
+CBookmarkSet::PutResult CBookmarkSet::PutUnindexed(const Bookmark& bookmark) {
     if (const std::ptrdiff_t k = IndexOf(bookmark.address); k >= 0) {
         Line& line = m_lines[static_cast<std::size_t>(k)];
         if (*line.bookmark == bookmark) {
@@ -121,7 +129,6 @@ CBookmarkSet::PutResult CBookmarkSet::Put(const Bookmark& bookmark) {
         }
         line.bookmark = bookmark;
         line.text.clear();
-        Reindex();
         return PutResult::Replaced;
     }
     std::ptrdiff_t below = -1; // the line of the greatest address below the new one
@@ -145,7 +152,6 @@ CBookmarkSet::PutResult CBookmarkSet::Put(const Bookmark& bookmark) {
                                            : static_cast<std::ptrdiff_t>(m_lines.size());
     m_lines.insert(m_lines.begin() + at, Line{bookmark, {}});
     ++m_nBookmarks;
-    Reindex();
     return PutResult::Added;
 }
 
@@ -185,6 +191,18 @@ void CBookmarkSet::AppendLine(std::optional<Bookmark> bookmark, std::string text
     m_lines.push_back(Line{std::move(bookmark), std::move(text)});
     if (isBookmark) {
         ++m_nBookmarks;
+        Reindex();
+    }
+}
+
+void CBookmarkSet::AppendLines(std::vector<Line> lines) {
+    std::size_t added = 0;
+    for (Line& line : lines) {
+        added += line.bookmark ? 1 : 0;
+        m_lines.push_back(std::move(line));
+    }
+    if (added > 0) {
+        m_nBookmarks += added;
         Reindex();
     }
 }
@@ -245,10 +263,11 @@ CBookmarkSet::MergeCount
 CBookmarkSet::Merge(const std::vector<Bookmark>& incoming,
                     const std::function<ClashChoice(const Clash& clash)>& decide) {
     MergeCount count;
+    // Indexed once at the end: a file of thousands merges in a moment.
     for (const Bookmark& b : incoming) {
         const Bookmark* current = At(b.address);
         if (current == nullptr) {
-            Put(b);
+            PutUnindexed(b);
             ++count.added;
             continue;
         }
@@ -258,7 +277,7 @@ CBookmarkSet::Merge(const std::vector<Bookmark>& incoming,
         }
         switch (decide(Clash{*current, b})) {
         case ClashChoice::TakeIncoming:
-            Put(b);
+            PutUnindexed(b);
             ++count.replaced;
             break;
         case ClashChoice::KeepCurrent:
@@ -266,8 +285,10 @@ CBookmarkSet::Merge(const std::vector<Bookmark>& incoming,
             break;
         case ClashChoice::Stop:
             count.stopped = true;
+            Reindex();
             return count;
         }
     }
+    Reindex();
     return count;
 }

@@ -68,6 +68,9 @@ public:
     // Appends a line as read: a bookmark (whose address must not be taken yet), or a kept
     // line when bookmark is empty.
     void AppendLine(std::optional<Bookmark> bookmark, std::string text);
+    // Appends a whole file's lines as AppendLine does, indexing once: a file of thousands of
+    // bookmarks reads in a moment.
+    void AppendLines(std::vector<Line> lines);
 
     // The innermost bookmark whose range holds offset: of those that hold it, the one with
     // the fewest words, and of equal ones the one that starts last. Null when none does.
@@ -95,6 +98,8 @@ public:
 
 private:
     std::ptrdiff_t IndexOf(std::uint32_t address) const;
+    // Put without rebuilding the lookup of Innermost, for changes made many at a time.
+    PutResult PutUnindexed(const Bookmark& bookmark);
     // Rebuilds the lookup of Innermost after a change.
     void Reindex();
 

@@ -197,14 +197,19 @@ TEST(BookmarkSet, InnermostBookmarkNamesAnAddress) {
         {0x2000, "Alone"},          {0x2001, "Alone"},           {0x2002, nullptr},
         {0xFFFFFFFF, "Past 4 GiB"}, {0x1000001FD, "Past 4 GiB"}, {0x1000001FE, nullptr},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.offset);
-        const Bookmark* b = set.Innermost(c.offset);
-        if (c.name == nullptr) {
-            EXPECT_EQ(b, nullptr) << b->name;
-        } else {
-            ASSERT_NE(b, nullptr);
-            EXPECT_EQ(b->name, c.name);
+    // The set a file reads into answers as the one made bookmark by bookmark.
+    const BookmarksText read = ParseBookmarksText(FormatBookmarksText(set, "game.sfc", 0));
+    for (const CBookmarkSet* which : {&set, &read.set}) {
+        SCOPED_TRACE(which == &set ? "put" : "read");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.offset);
+            const Bookmark* b = which->Innermost(c.offset);
+            if (c.name == nullptr) {
+                EXPECT_EQ(b, nullptr) << b->name;
+            } else {
+                ASSERT_NE(b, nullptr);
+                EXPECT_EQ(b->name, c.name);
+            }
         }
     }
     EXPECT_EQ(CBookmarkSet().Innermost(0), nullptr);
@@ -270,6 +275,17 @@ TEST(BookmarkSet, MergeByAddressAsksAboutClashes) {
         incoming, [](const CBookmarkSet::Clash&) { return CBookmarkSet::ClashChoice::Stop; });
     EXPECT_TRUE(stop.stopped);
     EXPECT_EQ(stopped, start);
+
+    // The lookup follows what a merge put in, also one stopped half way.
+    ASSERT_NE(set.Innermost(0x41), nullptr);
+    EXPECT_EQ(set.Innermost(0x21)->name, "B from patch");
+    EXPECT_EQ(set.Innermost(0x41)->name, "D");
+    CBookmarkSet half = start;
+    half.Merge({Mark(0x40, 1, "D"), Mark(0x20, 4, "B from patch")},
+               [](const CBookmarkSet::Clash&) { return CBookmarkSet::ClashChoice::Stop; });
+    ASSERT_NE(half.Innermost(0x40), nullptr);
+    EXPECT_EQ(half.Innermost(0x40)->name, "D");
+    EXPECT_EQ(half.Innermost(0x21)->name, "B");
 }
 
 TEST(BookmarkSet, ValidBookmarks) {

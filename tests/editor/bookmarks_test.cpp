@@ -35,6 +35,7 @@
 #include <QTableView>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -535,6 +536,52 @@ TEST_F(BookmarksTest, ProblemsAreToldOnceAndOutsideChangesAreReadIn) {
                   .arg(CrcOf(rom)));
 }
 
+// A change made here before the watch has told of another program's write goes onto that
+// write, not over it; the window's Undo finds nothing of before it to undo.
+TEST_F(BookmarksTest, AChangeHereGoesOntoAnOutsideChangeNotYetToldOf) {
+    const QString marks = WriteFile(QStringLiteral("rom.sfc.tintara-bookmarks"), "010 4 A\n");
+    OpenThroughMenu(WriteFile(QStringLiteral("rom.sfc"), Pattern(0x100)));
+    CBookmarksDlg* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        const char* written; // a line the file holds after the change
+        const char* gone;    // one it no longer holds
+    };
+    const std::vector<Case> cases = {
+        {"add",
+         [&] {
+             Marks().Put(Bookmark{0x50, 1, "C", ""}, QStringLiteral("Add Bookmark"));
+         },
+         "\n000050 1 C\n", "000030"},
+        {"delete", [&] { Marks().Remove({0x10}, QStringLiteral("Delete Bookmark")); }, "\n040 2",
+         "010 4 A"},
+        {"undo", [&] { window->UndoButton()->click(); }, "\n040 2", "000030"},
+    };
+    int later = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Marks().Put(Bookmark{0x30, 1, "B", ""}, QStringLiteral("Add Bookmark"));
+        ASSERT_TRUE(FileText(QStringLiteral("rom.sfc.tintara-bookmarks")).contains("000030 1 B"));
+        {
+            QFile file(marks);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("010 4 A\n040 2 From a script\n");
+        }
+        Stamp(marks, ++later);
+        // No turn of the event loop: the watch has not told of the write.
+        c.act();
+        const QString text = FileText(QStringLiteral("rom.sfc.tintara-bookmarks"));
+        EXPECT_TRUE(text.contains(QStringLiteral("040 2 From a script"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.written))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QString::fromLatin1(c.gone))) << text.toStdString();
+        ASSERT_NE(Marks().Set().At(0x40), nullptr);
+        EXPECT_EQ(Marks().Set().At(0x30), nullptr);
+    }
+    EXPECT_FALSE(window->UndoButton()->isEnabled());
+}
+
 // A bookmarks file that is there but cannot be read is never written over: what it holds
 // would be lost.
 TEST_F(BookmarksTest, AFileThatCannotBeReadIsNotWrittenOver) {
@@ -588,8 +635,14 @@ TEST_F(BookmarksTest, SavingTheRomKeepsTheFirstLineFollowingIt) {
 // the same rule the command line follows, and are found there when the ROM opens again.
 TEST_F(BookmarksTest, AFolderThatCannotBeWrittenKeepsThemInTheUserDataFolder) {
     // The editor's folder is Qt's AppDataLocation for Brackwood/Tintara; the command line
-    // names the same one without Qt.
-    EXPECT_EQ(CBookmarksDocument::DataFolder().toStdString(), UserDataFolder());
+    // names the same one without Qt, also for a $XDG_DATA_HOME ending in a slash and for a
+    // relative one, which does not count.
+    for (const std::string& data : {m_data.path().toStdString() + "/", std::string("relative/data"),
+                                    m_data.path().toStdString()}) {
+        SCOPED_TRACE(data);
+        SetEnvironment("XDG_DATA_HOME", data);
+        EXPECT_EQ(CBookmarksDocument::DataFolder().toStdString(), UserDataFolder());
+    }
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("closed")));
     const QString path = WriteFile(QStringLiteral("closed/rom.sfc"), Pattern(0x100));
     const CClosedFolder closed(m_dir.filePath(QStringLiteral("closed")).toStdString());
