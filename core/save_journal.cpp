@@ -420,8 +420,9 @@ constexpr int kDamaged = -1;
 constexpr int kStopped = -2;
 
 // Calls each(range, where its new bytes start in the journal) for every range, in order, after
-// checking that it lies after the one before and within the new size and that the journal
-// holds its bytes. A non-zero return of each stops the walk with that value.
+// checking that it lies after the one before and within the new size, that growth is one last
+// range, and that the journal holds its bytes. A non-zero return of each stops the walk with that
+// value.
 
 template <class Each> int WalkRanges(CJournalReader& in, const JournalHeader& h, Each each) {
     std::uint64_t end = 0;
@@ -440,6 +441,13 @@ template <class Each> int WalkRanges(CJournalReader& in, const JournalHeader& h,
             r.length > h.newSize - r.offset) {
             return kDamaged;
         }
+        // A save writes ranges within the bytes the file keeps, and what it grows by as one
+        // last range: a journal that does not carry its growth could lengthen the file with
+        // bytes it does not hold.
+        const bool growth = r.offset == h.oldSize && r.offset + r.length == h.newSize;
+        if (r.offset + r.length > std::min(h.oldSize, h.newSize) && !growth) {
+            return kDamaged;
+        }
         const std::uint64_t bytes = r.length + OldPart(r, h.oldSize);
         if (bytes > in.Left() - kChecksumSize) {
             return kDamaged;
@@ -452,7 +460,7 @@ template <class Each> int WalkRanges(CJournalReader& in, const JournalHeader& h,
         }
         end = r.offset + r.length;
     }
-    return 0;
+    return h.newSize > h.oldSize && end != h.newSize ? kDamaged : 0;
 }
 
 // Reads the header, which must be this format's, with sizes a ROM image can have and a range

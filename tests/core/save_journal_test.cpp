@@ -855,6 +855,10 @@ TEST_F(SaveJournalTest, AJournalIsBoundedByWhatTheFileCanHold) {
         {"one past the largest image", kMaxRomLength + 1, 1, 10, 0},
         {"more ranges than bytes", 1000, 1001, 10, 0},
         {"a range past the new size", 1000, 1, 999, 0},
+        {"the largest image, its growth not in the journal", kMaxRomLength, 1, 10, 0},
+        {"growth only partly in the journal", 1010, 1, 1000, 0},
+        {"growth not from the old end", 1012, 1, 1010, 0},
+        {"a range across the old end", 1001, 1, 999, 0},
         {"5 GiB of journal for a file of 1,000 bytes", 1000, 1, 10, fiveGiB},
     };
     for (const auto& c : cases) {
