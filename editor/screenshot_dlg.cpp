@@ -605,9 +605,11 @@ void CScreenshotDlg::UpdatePreview() {
             text += QStringLiteral(" by the run at %1").arg(OffsetText(chosen->offset));
         }
         if (m_counts.ambiguous > 0) {
-            text += QStringLiteral("; %1 of them show a color that several changed words held, "
+            text += QStringLiteral("; %1 of them %2 a color that several changed words held, "
                                    "in the first one's new color")
-                        .arg(m_counts.ambiguous);
+                        .arg(m_counts.ambiguous)
+                        .arg(m_counts.ambiguous == 1 ? QStringLiteral("shows")
+                                                     : QStringLiteral("show"));
         }
         text += QStringLiteral(".");
     }

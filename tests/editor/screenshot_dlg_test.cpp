@@ -308,6 +308,21 @@ TEST_F(ScreenshotDlgTest, ThePreviewIsAFreshRenderOfTheEditedImage) {
               QStringLiteral("Preview: 128 pixels changed by the run at 001001."));
 }
 
+// One pixel of a colour two changed words held: the line under the picture counts it as one.
+TEST_F(ScreenshotDlgTest, ThePreviewLineCountsOneConflictingPixelAsOne) {
+    m_dlg->SetScreenshot(m_shot.copy(8, 0, 1, 1), QStringLiteral("pixel.png")); // colour 2
+    m_dlg->PreviewCheck()->setChecked(true);
+    std::uint32_t decoyWord = kDecoy;
+    while (m_doc.ReadWord(decoyWord) != m_palette[2]) {
+        decoyWord += 2;
+    }
+    ASSERT_TRUE(m_doc.WriteWords(decoyWord, {0x0010}, QStringLiteral("Edit")));
+    ASSERT_TRUE(m_doc.WriteWords(kPalette + 2 * 2, {0x03E0}, QStringLiteral("Edit")));
+    EXPECT_EQ(m_dlg->PreviewLabel()->text(),
+              QStringLiteral("Preview: 1 pixel changed; 1 of them shows a color that several "
+                             "changed words held, in the first one's new color."));
+}
+
 // A screenshot whose emulator shows components as c << 3 keeps that expansion in its preview.
 TEST_F(ScreenshotDlgTest, ThePreviewKeepsTheScreenshotsExpansion) {
     m_dlg->SetScreenshot(Render(m_image, screenshot_sheet::Expansion::Shift),
