@@ -807,7 +807,7 @@ JournalRecovery Recover(const std::string& romPath, std::string* message) {
         // There but not writable: it cannot be saved either, so the journal waits for a time
         // it can be; until then what is read may be half-saved, and the reader is told so.
         const int openErr = sysio::LastError();
-        if (openErr == EAGAIN || openErr == EBUSY) { // EWOULDBLOCK is EAGAIN
+        if (sysio::IsInUse(openErr)) {
             return JournalRecovery::None;
         }
         if (openErr != ENOENT) {
