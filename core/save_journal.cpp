@@ -803,10 +803,19 @@ JournalRecovery Recover(const std::string& romPath, std::string* message) {
     // A file locked by another editor may be in the middle of its save: leave both alone.
     const sysio::File rom = sysio::File::Open(romPath, sysio::kReadWrite | sysio::kExclusive);
     if (!rom.IsOpen()) {
-        // Not there: the journal belongs to nothing. There but not writable: it cannot be
-        // saved either, so the journal waits for a time it can be.
-        if (sysio::LastError() != ENOENT) {
+        // Not there: the journal belongs to nothing. Locked: another editor may be saving it.
+        // There but not writable: it cannot be saved either, so the journal waits for a time
+        // it can be; until then what is read may be half-saved, and the reader is told so.
+        const int openErr = sysio::LastError();
+        if (sysio::IsInUse(openErr)) {
             return JournalRecovery::None;
+        }
+        if (openErr != ENOENT) {
+            say("the journal " + journal + " of an interrupted save was left alone, since " +
+                romPath + " cannot be written now (" + Reason(openErr) +
+                "): until the save is finished, when the file can be written and is opened " +
+                "again, it may hold a save cut short");
+            return JournalRecovery::Ignored;
         }
         jfd.Close();
         RemoveJournal(journal);

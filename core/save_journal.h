@@ -28,10 +28,11 @@ enum class JournalRecovery { None, Completed, Discarded, Ignored, Failed };
 // A journal that is incomplete or damaged, was written for another file, or no longer matches
 // the file (restored from a backup, edited since) is removed and the file left as it is
 // (Discarded). Something at the journal's name that is not this user's own journal is neither
-// read nor removed, and blocks nothing (Ignored). For both, message says, in a sentence that
-// names the journal, what was found and done. None when there is no journal, when the file is
-// locked by another editor (which may be saving it right now) or cannot be opened for writing
-// (the journal waits for a time it can). Failed, with message the system's reason, when a
+// read nor removed, and blocks nothing (Ignored); so is this user's journal while the file
+// cannot be opened for writing (it waits for a time it can). For both, message says, in a
+// sentence that names the journal, what was found and done. None when there is no journal or
+// the file is locked by another editor (which may be saving it right now). Failed, with
+// message the system's reason, when a
 // journal of this user's could not be read or replayed; it is kept, so that a later open can
 // finish the save.
 JournalRecovery RecoverInterruptedSave(const std::string& romPath, std::string* message = nullptr);

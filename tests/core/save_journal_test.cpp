@@ -877,6 +877,31 @@ TEST_F(SaveJournalTest, AJournalIsBoundedByWhatTheFileCanHold) {
     }
 }
 
+// A journal of this user's beside a file that cannot be written now (a read-only mount, the
+// immutable mark) waits, and whoever reads the file meanwhile is told that it may be half-saved.
+TEST_F(SaveJournalTest, AJournalBesideAFileThatCannotBeWrittenWaitsAndIsTold) {
+    const Bytes old = test_files::RandomBytes(1000, 72);
+    const std::string path = Put("rom.sfc", old);
+    PutJournal(path, CraftedJournal(path, 1000, 1000, 1, 10, {0xAB, 0xCD}));
+    if (!SetImmutable(path, true)) {
+        GTEST_SKIP() << "no immutable mark here";
+    }
+    std::string message;
+    const JournalRecovery found = RecoverInterruptedSave(path, &message);
+    SetImmutable(path, false);
+    EXPECT_EQ(found, JournalRecovery::Ignored);
+    EXPECT_NE(message.find(SaveJournalPath(path)), std::string::npos) << message;
+    EXPECT_NE(message.find("cannot be written now"), std::string::npos) << message;
+    EXPECT_EQ(Get(path), old);
+    ASSERT_TRUE(HasJournal(path));
+    // Once the file can be written, the save is finished.
+    EXPECT_EQ(RecoverInterruptedSave(path), JournalRecovery::Completed);
+    Bytes done = old;
+    done[10] = 0xAB;
+    done[11] = 0xCD;
+    EXPECT_EQ(Get(path), done);
+}
+
 // Another program puts a link at the journal's name again and again while the file is saved:
 // every save goes through, with or without a journal, and says which name it is about.
 TEST_F(SaveJournalTest, ALinkPlantedAgainAndAgainFailsNoSave) {
