@@ -203,6 +203,9 @@ CBookmarksDlg::CBookmarksDlg(QWidget* parent, CBookmarksDocument& doc, Host host
     connect(&history, &QUndoStack::cleanChanged, this, &CBookmarksDlg::UpdateButtons);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CBookmarksDlg::UpdateButtons);
+    // Go To and Edit act on the current row, which the list's focus may set alone.
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &CBookmarksDlg::UpdateButtons);
     // The current bookmark stays current when the list is read again after a change.
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
             [this] { m_keep = CurrentAddress(); });

@@ -394,6 +394,19 @@ TEST_F(BookmarksTest, RenameDeleteAndUndoInTheWindow) {
     OpenSample();
     CBookmarksDlg* window = OpenWindow();
     ASSERT_NE(window, nullptr);
+    // The list's focus makes a row current without selecting it: Go To and Edit act on it as
+    // Enter does; Delete, which takes the selected rows, does not.
+    window->Table()->selectionModel()->clearCurrentIndex();
+    EXPECT_FALSE(window->GoButton()->isEnabled());
+    EXPECT_FALSE(window->EditButton()->isEnabled());
+    window->Table()->selectionModel()->setCurrentIndex(window->Proxy()->index(1, 0),
+                                                       QItemSelectionModel::NoUpdate);
+    ASSERT_EQ(window->CurrentAddress(), 0x1020u);
+    EXPECT_TRUE(window->GoButton()->isEnabled());
+    EXPECT_TRUE(window->EditButton()->isEnabled());
+    EXPECT_FALSE(window->DeleteButton()->isEnabled());
+    window->GoButton()->click();
+    EXPECT_EQ(Address()->Edit()->text(), QStringLiteral("001020"));
     window->SelectAddress(0x1000);
     window->Table()->setFocus();
     QTest::keyClick(window->Table(), Qt::Key_F2);
