@@ -361,7 +361,9 @@ void CBookmarksDlg::ShowPlace() {
         text = Counted(n, "1 bookmark. ", "%1 bookmarks. ");
     }
     if (m_doc.InFallback()) {
-        text += QStringLiteral("The ROM's folder cannot be written, so they are kept in %1.")
+        // Kept there when the folder or the file beside the ROM could not be written.
+        text += QStringLiteral("The file beside the ROM could not be written, so they are kept "
+                               "in %1.")
                     .arg(shown);
     } else if (m_doc.FileExists()) {
         text += QStringLiteral("Kept in %1 beside the ROM.").arg(name);

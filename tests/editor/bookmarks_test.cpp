@@ -685,13 +685,33 @@ TEST_F(BookmarksTest, AFolderThatCannotBeWrittenKeepsThemInTheUserDataFolder) {
     EXPECT_TRUE(m_messages.front().endsWith(
         QStringLiteral("), so its bookmarks are kept in %1.").arg(QDir::toNativeSeparators(kept))));
     EXPECT_EQ(window->PlaceLabel()->text(),
-              QStringLiteral("1 bookmark. The ROM's folder cannot be written, so they are kept "
-                             "in %1.")
+              QStringLiteral("1 bookmark. The file beside the ROM could not be written, so they "
+                             "are kept in %1.")
                   .arg(QDir::toNativeSeparators(kept)));
 
     OpenThroughMenu(path);
     EXPECT_EQ(Marks().Set().Count(), 1u);
     EXPECT_TRUE(Marks().InFallback());
+
+    // A read-only bookmarks file in a folder that can be written is told as the file.
+    const QString marks =
+        WriteFile(QStringLiteral("rom2.sfc.tintara-bookmarks"), "010 4 Mine  # kept as it is\n");
+    ASSERT_TRUE(QFile::setPermissions(marks, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                 QFileDevice::ReadOther));
+    const QString other = WriteFile(QStringLiteral("rom2.sfc"), Pattern(0x100));
+    OpenThroughMenu(other);
+    m_messages.clear();
+    Dlg().OnCommand(ID_PALETTE_ADD_BOOKMARK);
+    QFile::setPermissions(marks, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString keptOther = QString::fromStdString(
+        FallbackBookmarksPath(UserDataFolder(), AbsolutePath(CorePath(other))));
+    EXPECT_EQ(Marks().FilePath(), keptOther);
+    EXPECT_EQ(FileText(QStringLiteral("rom2.sfc.tintara-bookmarks")),
+              QStringLiteral("010 4 Mine  # kept as it is\n"));
+    EXPECT_EQ(m_messages,
+              QStringList{QStringLiteral("rom2.sfc.tintara-bookmarks cannot be written (it is "
+                                         "read-only), so the bookmarks of rom2.sfc are kept in %1.")
+                              .arg(QDir::toNativeSeparators(keptOther))});
 }
 
 // Import merges by address, asking about each clash (Esc takes nothing in); Export writes the
