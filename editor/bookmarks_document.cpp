@@ -179,6 +179,8 @@ bool CBookmarksDocument::ReadFile() {
         break;
     }
     m_bUnreadable = false;
+    // The set is the file's again: no change of it is left unwritten.
+    m_writeError.clear();
     m_set = std::move(read.set);
     m_recordedCrc = read.romCrc;
     const QString name = QFileInfo(m_path).fileName();
@@ -243,6 +245,9 @@ bool CBookmarksDocument::Write() {
         // Told each time: the change the user just made is not in the file.
         m_told.remove(QString::fromLatin1(kNotWritten).arg(Shown(m_path)));
         Notice(QString::fromLatin1(kNotWritten).arg(Shown(m_path)));
+        m_writeError =
+            QStringLiteral("%1 is there but could not be read").arg(QFileInfo(m_path).fileName());
+        emit PlaceChanged();
         return false;
     }
     const std::string romName = m_rom.FileName().toStdString();

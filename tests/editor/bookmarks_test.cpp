@@ -617,6 +617,13 @@ TEST_F(BookmarksTest, AFileThatCannotBeReadIsNotWrittenOver) {
         m_messages.clear();
     }
     EXPECT_TRUE(QFileInfo(m_dir.filePath(QStringLiteral("rom.sfc.tintara-bookmarks"))).isDir());
+    // The window does not say they are kept there.
+    CBookmarksDlg* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->PlaceLabel()->text(),
+              QStringLiteral("1 bookmark. They are kept in rom.sfc.tintara-bookmarks beside the "
+                             "ROM. The last change could not be written: "
+                             "rom.sfc.tintara-bookmarks is there but could not be read."));
 }
 
 // Saving the ROM: a first line that followed the ROM follows it on; one of another ROM stays
