@@ -203,6 +203,9 @@ CBookmarksDlg::CBookmarksDlg(QWidget* parent, CBookmarksDocument& doc, Host host
     connect(&history, &QUndoStack::cleanChanged, this, &CBookmarksDlg::UpdateButtons);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CBookmarksDlg::UpdateButtons);
+    // Go To and Edit act on the current row, which the list's focus may set alone.
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &CBookmarksDlg::UpdateButtons);
     // The current bookmark stays current when the list is read again after a change.
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
             [this] { m_keep = CurrentAddress(); });
@@ -358,7 +361,9 @@ void CBookmarksDlg::ShowPlace() {
         text = Counted(n, "1 bookmark. ", "%1 bookmarks. ");
     }
     if (m_doc.InFallback()) {
-        text += QStringLiteral("The ROM's folder cannot be written, so they are kept in %1.")
+        // Kept there when the folder or the file beside the ROM could not be written.
+        text += QStringLiteral("The file beside the ROM could not be written, so they are kept "
+                               "in %1.")
                     .arg(shown);
     } else if (m_doc.FileExists()) {
         text += QStringLiteral("Kept in %1 beside the ROM.").arg(name);

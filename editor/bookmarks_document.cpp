@@ -21,6 +21,7 @@ const char kNotWritten[] = "The bookmarks were not written: %1 is there but coul
 const char kCannotWrite[] = "Could not write the bookmarks to %1: %2.";
 const char kMovedToData[] = "The folder of %1 cannot be written (%2), so its bookmarks are kept "
                             "in %3.";
+const char kFileToData[] = "%1 cannot be written (%2), so the bookmarks of %3 are kept in %4.";
 const char kOtherCrc[] = "%1 was written for a ROM with CRC-32 %2%3; %4 has CRC-32 %5. Its "
                          "bookmarks are shown as they are: their addresses may not fit this ROM.";
 
@@ -178,6 +179,8 @@ bool CBookmarksDocument::ReadFile() {
         break;
     }
     m_bUnreadable = false;
+    // The set is the file's again: no change of it is left unwritten.
+    m_writeError.clear();
     m_set = std::move(read.set);
     m_recordedCrc = read.romCrc;
     const QString name = QFileInfo(m_path).fileName();
@@ -242,6 +245,9 @@ bool CBookmarksDocument::Write() {
         // Told each time: the change the user just made is not in the file.
         m_told.remove(QString::fromLatin1(kNotWritten).arg(Shown(m_path)));
         Notice(QString::fromLatin1(kNotWritten).arg(Shown(m_path)));
+        m_writeError =
+            QStringLiteral("%1 is there but could not be read").arg(QFileInfo(m_path).fileName());
+        emit PlaceChanged();
         return false;
     }
     const std::string romName = m_rom.FileName().toStdString();
@@ -254,6 +260,9 @@ bool CBookmarksDocument::Write() {
         return true;
     }
     const QString reason = QString::fromStdString(error);
+    // A read-only file in a folder that could take a new one is told as what it is.
+    const QFileInfo beside(m_path);
+    const bool fileThere = beside.isFile();
     const QString fallback = m_bFallback ? QString() : FallbackPath();
     std::string folderError;
     if (!fallback.isEmpty() &&
@@ -264,7 +273,11 @@ bool CBookmarksDocument::Write() {
         m_recordedCrc = m_fileCrc;
         m_writeError.clear();
         Watch();
-        Notice(QString::fromLatin1(kMovedToData).arg(m_rom.FileName(), reason, Shown(fallback)));
+        Notice(
+            fileThere
+                ? QString::fromLatin1(kFileToData)
+                      .arg(beside.fileName(), reason, m_rom.FileName(), Shown(fallback))
+                : QString::fromLatin1(kMovedToData).arg(m_rom.FileName(), reason, Shown(fallback)));
         emit PlaceChanged();
         return true;
     }

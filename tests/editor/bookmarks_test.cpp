@@ -394,6 +394,19 @@ TEST_F(BookmarksTest, RenameDeleteAndUndoInTheWindow) {
     OpenSample();
     CBookmarksDlg* window = OpenWindow();
     ASSERT_NE(window, nullptr);
+    // The list's focus makes a row current without selecting it: Go To and Edit act on it as
+    // Enter does; Delete, which takes the selected rows, does not.
+    window->Table()->selectionModel()->clearCurrentIndex();
+    EXPECT_FALSE(window->GoButton()->isEnabled());
+    EXPECT_FALSE(window->EditButton()->isEnabled());
+    window->Table()->selectionModel()->setCurrentIndex(window->Proxy()->index(1, 0),
+                                                       QItemSelectionModel::NoUpdate);
+    ASSERT_EQ(window->CurrentAddress(), 0x1020u);
+    EXPECT_TRUE(window->GoButton()->isEnabled());
+    EXPECT_TRUE(window->EditButton()->isEnabled());
+    EXPECT_FALSE(window->DeleteButton()->isEnabled());
+    window->GoButton()->click();
+    EXPECT_EQ(Address()->Edit()->text(), QStringLiteral("001020"));
     window->SelectAddress(0x1000);
     window->Table()->setFocus();
     QTest::keyClick(window->Table(), Qt::Key_F2);
@@ -604,6 +617,13 @@ TEST_F(BookmarksTest, AFileThatCannotBeReadIsNotWrittenOver) {
         m_messages.clear();
     }
     EXPECT_TRUE(QFileInfo(m_dir.filePath(QStringLiteral("rom.sfc.tintara-bookmarks"))).isDir());
+    // The window does not say they are kept there.
+    CBookmarksDlg* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->PlaceLabel()->text(),
+              QStringLiteral("1 bookmark. They are kept in rom.sfc.tintara-bookmarks beside the "
+                             "ROM. The last change could not be written: "
+                             "rom.sfc.tintara-bookmarks is there but could not be read."));
 }
 
 // Saving the ROM: a first line that followed the ROM follows it on; one of another ROM stays
@@ -672,13 +692,33 @@ TEST_F(BookmarksTest, AFolderThatCannotBeWrittenKeepsThemInTheUserDataFolder) {
     EXPECT_TRUE(m_messages.front().endsWith(
         QStringLiteral("), so its bookmarks are kept in %1.").arg(QDir::toNativeSeparators(kept))));
     EXPECT_EQ(window->PlaceLabel()->text(),
-              QStringLiteral("1 bookmark. The ROM's folder cannot be written, so they are kept "
-                             "in %1.")
+              QStringLiteral("1 bookmark. The file beside the ROM could not be written, so they "
+                             "are kept in %1.")
                   .arg(QDir::toNativeSeparators(kept)));
 
     OpenThroughMenu(path);
     EXPECT_EQ(Marks().Set().Count(), 1u);
     EXPECT_TRUE(Marks().InFallback());
+
+    // A read-only bookmarks file in a folder that can be written is told as the file.
+    const QString marks =
+        WriteFile(QStringLiteral("rom2.sfc.tintara-bookmarks"), "010 4 Mine  # kept as it is\n");
+    ASSERT_TRUE(QFile::setPermissions(marks, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                 QFileDevice::ReadOther));
+    const QString other = WriteFile(QStringLiteral("rom2.sfc"), Pattern(0x100));
+    OpenThroughMenu(other);
+    m_messages.clear();
+    Dlg().OnCommand(ID_PALETTE_ADD_BOOKMARK);
+    QFile::setPermissions(marks, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString keptOther = QString::fromStdString(
+        FallbackBookmarksPath(UserDataFolder(), AbsolutePath(CorePath(other))));
+    EXPECT_EQ(Marks().FilePath(), keptOther);
+    EXPECT_EQ(FileText(QStringLiteral("rom2.sfc.tintara-bookmarks")),
+              QStringLiteral("010 4 Mine  # kept as it is\n"));
+    EXPECT_EQ(m_messages,
+              QStringList{QStringLiteral("rom2.sfc.tintara-bookmarks cannot be written (it is "
+                                         "read-only), so the bookmarks of rom2.sfc are kept in %1.")
+                              .arg(QDir::toNativeSeparators(keptOther))});
 }
 
 // Import merges by address, asking about each clash (Esc takes nothing in); Export writes the
