@@ -149,7 +149,8 @@ void CBookmarksDocument::Clear() {
 
 void CBookmarksDocument::Open() {
     Clear();
-    if (m_rom.HasBytes()) {
+    // A compressed block's offsets are its output's: the file beside the ROM is not its.
+    if (m_rom.HasBytes() && m_rom.OpensFiles()) {
         m_bOpening = true;
         m_fileCrc = ImageCrc();
         // A file in the data folder is there because the ROM's folder could not take it.

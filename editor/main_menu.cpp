@@ -20,7 +20,8 @@ bool Editable(const CRomDocument& doc) {
     return doc.IsLoaded();
 }
 
-// Opening another file, patches, and compressed blocks are the file's, not a block's.
+// Opening another file, patches, compressed blocks and the bookmarks file beside the ROM
+// are the file's, not a block's.
 bool OpensFiles(const CRomDocument& doc) {
     return doc.OpensFiles();
 }
@@ -72,10 +73,10 @@ constexpr MenuRow kMenu[] = {
     {false, "&Adjust Colors...", ID_PALETTE_ADJUST, Editable},
     {false, "&Gradient...", ID_PALETTE_GRADIENT, Editable},
     {false, nullptr, 0},
-    {false, "Add &Bookmark...\tCtrl+D", ID_PALETTE_ADD_BOOKMARK, Editable},
-    {false, "Boo&kmarks...", ID_PALETTE_BOOKMARKS, Editable},
-    {false, "Imp&ort Bookmarks...", ID_PALETTE_IMPORT_BOOKMARKS, Editable},
-    {false, "Expo&rt Bookmarks...", ID_PALETTE_EXPORT_BOOKMARKS, Editable},
+    {false, "Add &Bookmark...\tCtrl+D", ID_PALETTE_ADD_BOOKMARK, EditableFile},
+    {false, "Boo&kmarks...", ID_PALETTE_BOOKMARKS, EditableFile},
+    {false, "Imp&ort Bookmarks...", ID_PALETTE_IMPORT_BOOKMARKS, EditableFile},
+    {false, "Expo&rt Bookmarks...", ID_PALETTE_EXPORT_BOOKMARKS, EditableFile},
     {true, "&Help", 0},
     {false, "&About Tintara...", ID_HELP_ABOUT},
 };

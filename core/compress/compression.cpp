@@ -165,6 +165,11 @@ std::string DescribeStreamError(const CompressionFormat& format, const DecodedSt
         return "the chunk at " + at + " has command " + std::to_string(stream.command) +
                ", which " + format.name + " does not have";
     case StreamError::CopyOutside:
+        // Only a backward copy fails from a byte it may read: it runs below the first.
+        if (stream.position < stream.bytes.size()) {
+            return "the chunk at " + at + " copies backwards from output byte " +
+                   std::to_string(stream.position) + ", past the first byte of the output";
+        }
         return "the chunk at " + at + " copies from output byte " +
                std::to_string(stream.position) + ", outside the " + written +
                " bytes written so far";

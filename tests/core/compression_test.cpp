@@ -232,7 +232,9 @@ TEST(Compression, RefusesBrokenStreamsSayingWhere) {
         {"lz1 reads its position low byte first", "lz1", Hex("01 41 42 80 00 01 FF"),
          StreamError::CopyOutside, 3, 2, nullptr},
         {"backwards below the start", "hal", Hex("01 41 42 C2 00 01 FF"), StreamError::CopyOutside,
-         3, 2, nullptr},
+         3, 2,
+         "the chunk at 000013 copies backwards from output byte 1, past the first byte of the "
+         "output"},
         {"bits reversed past the output", "hal", Hex("00 41 A0 00 01 FF"), StreamError::CopyOutside,
          2, 1, nullptr},
         {"past 64 KiB", "hal", Concat({Repeat(halFill, 64), Hex("00 01 FF")}), StreamError::TooLong,

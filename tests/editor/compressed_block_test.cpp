@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QWindow>
@@ -282,6 +283,34 @@ TEST_F(CompressedBlockTest, BlockWindowWorksBesideTheModalEditor) {
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_TRUE(m_messages[0].contains(QStringLiteral("too many"))) << m_messages[0].toStdString();
     EXPECT_EQ(over, block);
+}
+
+// The ROM's bookmarks file holds the ROM's offsets: a block window, whose offsets are its
+// output's, neither reads it nor writes it, and its bookmark commands are greyed.
+TEST_F(CompressedBlockTest, BlockWindowLeavesTheRomsBookmarksAlone) {
+    const QByteArray text = "001400 16 Sprite palette\n";
+    const QString file = WriteFile(QStringLiteral("sample.sfc.tintara-bookmarks"), text);
+    OpenThroughMenu(m_path);
+    ASSERT_EQ(Dlg().Bookmarks().NameAt(0x1400), QStringLiteral("Sprite palette"));
+    m_messages.clear();
+    CMainDlg* block = OpenSampleBlock();
+    ASSERT_NE(block, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(block->Bookmarks().NameAt(0x1400).isEmpty());
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('\n').toStdString();
+    for (const win::UINT id : {ID_PALETTE_ADD_BOOKMARK, ID_PALETTE_BOOKMARKS,
+                               ID_PALETTE_IMPORT_BOOKMARKS, ID_PALETTE_EXPORT_BOOKMARKS}) {
+        bool enabled = true;
+        for (QAction* action : block->MenuBar()->findChildren<QAction*>()) {
+            if (GetCommandID(action) == id) {
+                enabled = action->isEnabled();
+            }
+        }
+        EXPECT_FALSE(enabled) << id;
+    }
+    QFile read(file);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll(), text);
 }
 
 TEST_F(CompressedBlockTest, OpenRefusesWhatHoldsNoBlock) {
