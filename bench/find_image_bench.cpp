@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         if (FindColourSet(romlike.data(), static_cast<std::uint32_t>(romlike.size()), c.query,
                           c.found) != SearchStatus::Ok ||
             c.found.empty() || c.found.front().offset != source || c.found.front().matched != 16) {
-            std::fprintf(stderr, "%s: the colours' own run does not rank first\n", c.name);
+            std::fprintf(stderr, "%s: the colors' own run does not rank first\n", c.name);
             return 2;
         }
         benchmark::RegisterBenchmark((std::string("search/") + c.name).c_str(), BmSearch, &romlike,

@@ -16,6 +16,18 @@ namespace cli {
 
 namespace {
 
+// IN's bytes as the shortest stream of format; a failure names IN.
+Result<std::vector<std::uint8_t>> Compress(const CompressionFormat& format,
+                                           const std::vector<std::uint8_t>& data,
+                                           const std::string& name) {
+    std::vector<std::uint8_t> stream;
+    std::string error;
+    if (!format.encode(data, stream, error)) {
+        return Failed{Fail("cannot compress " + name + ": " + error)};
+    }
+    return stream;
+}
+
 int RunDecompress(const Command& c, const CArgs& args) {
     const auto& pos = args.Positional();
     const auto a = ReadAddressed(c, args);
@@ -56,15 +68,14 @@ int RunCompress(const Command& c, const CArgs& args) {
     if (!data) {
         return data.Status();
     }
-    std::vector<std::uint8_t> stream;
-    std::string error;
-    if (!(*format)->encode(*data, stream, error)) {
-        return Fail("cannot compress " + pos[1] + ": " + error);
+    const auto stream = Compress(**format, *data, pos[1]);
+    if (!stream) {
+        return stream.Status();
     }
-    if (const int status = WriteFile(pos[2], stream); status != kExitOk) {
+    if (const int status = WriteFile(pos[2], *stream); status != kExitOk) {
         return status;
     }
-    return Print(StreamLine(std::nullopt, stream.size(), data->size()));
+    return Print(StreamLine(std::nullopt, stream->size(), data->size()));
 }
 
 int RunInsert(const Command& c, const CArgs& args) {
@@ -81,11 +92,11 @@ int RunInsert(const Command& c, const CArgs& args) {
     if (!data) {
         return data.Status();
     }
-    std::vector<std::uint8_t> stream;
-    std::string error;
-    if (!(*format)->encode(*data, stream, error)) {
-        return Fail("cannot compress " + pos[3] + ": " + error);
+    const auto compressed = Compress(**format, *data, pos[3]);
+    if (!compressed) {
+        return compressed.Status();
     }
+    const std::vector<std::uint8_t>& stream = *compressed;
 
     RomImage image;
     if (const int status = LoadForEditing(image, pos[0]); status != kExitOk) {
