@@ -3,13 +3,10 @@
 #include "cli/cli_support.h"
 
 #include "core/hex_text.h"
+#include "core/screenshot/screenshot_png.h"
 #include "core/tile_format.h"
 
-#include <png.h>
-
 #include <algorithm>
-#include <csetjmp>
-#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -87,65 +84,6 @@ bool TryResize(std::vector<std::uint8_t>& bytes, std::size_t size) {
 
 // The PNG goes into a buffer sized beforehand for the worst case, so that libpng's write
 // callback never allocates: it cannot let an exception through libpng's C frames.
-struct PngBuffer {
-    std::vector<std::uint8_t> bytes;
-    std::size_t used = 0;
-    const char* error = nullptr;
-};
-
-void WritePngBytes(png_structp png, png_bytep data, png_size_t size) {
-    auto* buffer = static_cast<PngBuffer*>(png_get_io_ptr(png));
-    if (size > buffer->bytes.size() - buffer->used)
-        png_error(png, "the picture did not fit in its buffer");
-    std::memcpy(buffer->bytes.data() + buffer->used, data, size);
-    buffer->used += size;
-}
-
-void FlushPngBytes(png_structp) {}
-
-[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
-    auto* buffer = static_cast<PngBuffer*>(png_get_error_ptr(png));
-    buffer->error = message;
-    png_longjmp(png, 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
-
-// Encodes width x height indices (one byte each, row by row) as a PNG of colour type 3 and
-// bit depth 8 whose PLTE holds the colours (0x00RRGGBB). Nothing with a destructor lives
-// between the setjmp and libpng's calls, since an error jumps back over them.
-bool EncodeIndexedPng(const std::uint8_t* indices, std::uint32_t width, std::uint32_t height,
-                      const png_color* palette, int colours, PngBuffer& buffer) {
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &buffer, OnPngError, OnPngWarning);
-    if (png == nullptr) {
-        buffer.error = "not enough memory";
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        buffer.error = "not enough memory";
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, &buffer, WritePngBytes, FlushPngBytes);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, palette, colours);
-    // Filters rarely help indexed pictures.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_write_info(png, info);
-    for (std::uint32_t y = 0; y < height; ++y)
-        png_write_row(png, indices + std::size_t{y} * width);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 int RunRender(const Command& c, const CArgs& args) {
     const auto& pos = args.Positional();
     const auto a = ReadAddressed(c, args);
@@ -236,32 +174,26 @@ int RunRender(const Command& c, const CArgs& args) {
                     FormatOffset6(*paletteAt) + " would run past the end of " + romPath + " (" +
                     std::to_string(length) + " bytes)");
     }
-    std::vector<png_color> plte(colours);
+    std::vector<std::uint32_t> plte(colours);
     for (std::uint32_t i = 0; i < colours; ++i) {
-        const std::uint32_t rgb = Bgr555ToRgb888(words[i]);
-        plte[i] = {static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8),
-                   static_cast<png_byte>(rgb)};
+        plte[i] = Bgr555ToRgb888(words[i]);
     }
 
     const std::uint32_t rows = (count + columns - 1) / columns;
     const std::uint32_t width = kTileSize * columns;
     const std::uint32_t height = kTileSize * rows;
-    const std::size_t raw = std::size_t{height} * (width + 1);
     std::vector<std::uint8_t> indices;
-    PngBuffer png;
-    if (!TryResize(indices, std::size_t{width} * height) ||
-        // deflate's worst case, libpng's chunks of 8 KiB, the signature, IHDR, PLTE, IEND
-        !TryResize(png.bytes, raw + raw / 1000 + (raw / 8192 + 1) * 12 + 4096)) {
+    if (!TryResize(indices, std::size_t{width} * height)) {
         return Fail("not enough memory for a picture of " + std::to_string(width) + "x" +
                     std::to_string(height) + " pixels");
     }
     DecodeTileSheet(*format, source, count, static_cast<int>(columns), indices.data(), width);
-    if (!EncodeIndexedPng(indices.data(), width, height, plte.data(), static_cast<int>(colours),
-                          png)) {
-        return Fail("cannot make the PNG for " + pos[3] + ": " + png.error);
+    std::vector<std::uint8_t> png;
+    std::string error;
+    if (!EncodeIndexedPng(indices.data(), width, height, plte, png, error)) {
+        return Fail("cannot make the PNG for " + pos[3] + ": " + error);
     }
-    png.bytes.resize(png.used);
-    return WriteFile(pos[3], png.bytes);
+    return WriteFile(pos[3], png);
 }
 
 const std::string& RenderDetails() {

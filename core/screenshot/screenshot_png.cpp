@@ -132,7 +132,10 @@ bool ReadRows(PngIo& io, Rows& rows) {
     return true;
 }
 
-bool WriteRows(PngIo& io, const Rows& rows) {
+// Writes the rows as an 8-bit PNG: RGB, or indexed over palette (then unfiltered, since
+// filters rarely help indexed pictures).
+bool WriteRows(PngIo& io, png_uint_32 width, png_uint_32 height, const png_bytep* rows,
+               const std::vector<png_color>* palette) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io, OnError, OnWarning);
     if (png == nullptr) {
         SetError(io, "not enough memory");
@@ -149,14 +152,33 @@ bool WriteRows(PngIo& io, const Rows& rows) {
         return false;
     }
     png_set_write_fn(png, &io, WriteBytes, FlushBytes);
-    png_set_IHDR(png, info, rows.width, rows.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, 8,
+                 palette != nullptr ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (palette != nullptr) {
+        png_set_PLTE(png, info, palette->data(), static_cast<int>(palette->size()));
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    }
     png_write_info(png, info);
-    for (png_uint_32 y = 0; y < rows.height; ++y) {
-        png_write_row(png, rows.pointers[y]);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        png_write_row(png, rows[y]);
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// Room for the PNG of height rows of rowBytes: deflate's worst case, libpng's chunks of
+// 8 KiB, the signature, IHDR, PLTE and IEND.
+bool MakeRoom(std::vector<std::uint8_t>& out, std::size_t rowBytes, std::size_t height) {
+    const std::size_t raw = (rowBytes + 1) * height;
+    try {
+        out.resize(raw + raw / 1000 + (raw / 8192 + 1) * 12 + 4096);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
     return true;
 }
 
@@ -222,15 +244,7 @@ bool EncodeRgbPng(const Screenshot& shot, std::vector<std::uint8_t>& png, std::s
     rows.rowBytes = std::size_t{shot.width} * 3;
     rows.channels = 3;
     std::vector<std::uint8_t> out;
-    const std::size_t raw = (rows.rowBytes + 1) * rows.height;
-    if (!Allocate(rows)) {
-        error = "not enough memory";
-        return false;
-    }
-    try {
-        // deflate's worst case, libpng's chunks of 8 KiB, the signature, IHDR and IEND
-        out.resize(raw + raw / 1000 + (raw / 8192 + 1) * 12 + 4096);
-    } catch (const std::bad_alloc&) {
+    if (!Allocate(rows) || !MakeRoom(out, rows.rowBytes, rows.height)) {
         error = "not enough memory";
         return false;
     }
@@ -245,7 +259,46 @@ bool EncodeRgbPng(const Screenshot& shot, std::vector<std::uint8_t>& png, std::s
     }
     PngIo io;
     io.out = &out;
-    if (!WriteRows(io, rows)) {
+    if (!WriteRows(io, rows.width, rows.height, rows.pointers.data(), nullptr)) {
+        error = io.error;
+        return false;
+    }
+    out.resize(io.used);
+    png = std::move(out);
+    return true;
+}
+
+bool EncodeIndexedPng(const std::uint8_t* indices, std::uint32_t width, std::uint32_t height,
+                      const std::vector<std::uint32_t>& palette, std::vector<std::uint8_t>& png,
+                      std::string& error) {
+    std::vector<png_color> plte;
+    std::vector<png_bytep> rows;
+    std::vector<std::uint8_t> out;
+    try {
+        plte.reserve(palette.size());
+        rows.resize(height);
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory";
+        return false;
+    } catch (const std::length_error&) {
+        error = "not enough memory";
+        return false;
+    }
+    if (!MakeRoom(out, width, height)) {
+        error = "not enough memory";
+        return false;
+    }
+    for (const std::uint32_t rgb : palette) {
+        plte.push_back({static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8),
+                        static_cast<png_byte>(rgb)});
+    }
+    // libpng takes non-const rows but only reads them when writing.
+    for (std::uint32_t y = 0; y < height; ++y) {
+        rows[y] = const_cast<png_bytep>(indices + std::size_t{y} * width);
+    }
+    PngIo io;
+    io.out = &out;
+    if (!WriteRows(io, width, height, rows.data(), &plte)) {
         error = io.error;
         return false;
     }
