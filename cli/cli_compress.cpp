@@ -9,13 +9,24 @@ Result<const CompressionFormat*> ReadCompressionFormat(const Command& c, const s
     if (const CompressionFormat* format = FindCompressionFormat(text)) {
         return format;
     }
-    std::string names;
-    const auto formats = CompressionFormats();
-    for (std::size_t k = 0; k < formats.size(); ++k) {
-        names += (k == 0 ? "" : k + 1 == formats.size() ? " or " : ", ");
-        names += formats[k].name;
+    return UsageFailure(c, std::string(what) + " takes " + CompressionFormatNames() + ", not '" +
+                               text + "'");
+}
+
+std::string CompressionFormatNames() {
+    std::vector<std::string> names;
+    for (const CompressionFormat& format : CompressionFormats()) {
+        names.emplace_back(format.name);
     }
-    return UsageFailure(c, std::string(what) + " takes " + names + ", not '" + text + "'");
+    return Listed(names);
+}
+
+std::string CompressionFormatHelp() {
+    std::vector<std::string> items;
+    for (const CompressionFormat& format : CompressionFormats()) {
+        items.push_back(std::string(format.name) + " (" + format.help + ")");
+    }
+    return Wrapped("FORMAT is " + Listed(items) + ".", 80);
 }
 
 Result<DecodedStream> DecodeStreamAt(const CompressionFormat& format,

@@ -13,6 +13,11 @@
 
 namespace cli {
 
+// "lz1, lz2 or hal": every format of the core's table.
+std::string CompressionFormatNames();
+// The help's paragraph on the formats, from the table's rows, wrapped to 80 columns.
+std::string CompressionFormatHelp();
+
 // The compression format text names (lz1, lz2, hal); what: how the usage error names the
 // argument ("FORMAT", "--compression").
 Result<const CompressionFormat*> ReadCompressionFormat(const Command& c, const std::string& text,

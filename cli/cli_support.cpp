@@ -9,6 +9,7 @@
 #include "core/save_journal.h"
 #include "core/sys_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -401,6 +402,35 @@ int PrintHits(SearchStatus status, const std::vector<SearchHit>& hits,
     }
     out.Append(FormatMatchCount(hits.size()) + "\n");
     return Finish(out);
+}
+
+std::string Listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        text += (k == 0 ? "" : k + 1 == items.size() ? " or " : ", ") + items[k];
+    }
+    return text;
+}
+
+std::string Wrapped(const std::string& text, std::size_t width) {
+    std::string out;
+    std::size_t line = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::size_t word = end - at;
+        if (line > 0 && line + 1 + word > width) {
+            out += '\n';
+            line = 0;
+        } else if (line > 0) {
+            out += ' ';
+            ++line;
+        }
+        out.append(text, at, word);
+        line += word;
+        at = end + 1;
+    }
+    return out + '\n';
 }
 
 } // namespace cli

@@ -85,6 +85,11 @@ private:
     int m_status = kExitOk;
 };
 
+// "a, b, ... or z".
+std::string Listed(const std::vector<std::string>& items);
+// text in lines of at most width characters, broken at blanks, with a line end after the last.
+std::string Wrapped(const std::string& text, std::size_t width);
+
 // Writes all of text to fd; a failed write has nowhere left to be told.
 void WriteAll(int fd, const std::string& text);
 // "tintara-cli: message" on standard error; returns kExitFailure.

@@ -150,26 +150,34 @@ int RunScan(const Command& c, const CArgs& args) {
     return Finish(out);
 }
 
+// The help texts that name the formats, from the core's table.
+const std::string& DecompressDetails() {
+    static const std::string details =
+        "Decodes the FORMAT stream that starts at ADDRESS and writes its bytes to OUT,\n"
+        "then prints \"ADDRESS: C bytes -> D bytes\": the stream's length, end marker\n"
+        "included, and the output's. A stream that runs past the end of ROM, copies\n"
+        "from outside what it wrote, or (hal) writes past 64 KiB writes nothing and says\n" +
+        Wrapped("at which chunk it failed. FORMAT is " + CompressionFormatNames() +
+                    " (see compress --help).",
+                80);
+    return details;
+}
+
+const std::string& CompressDetails() {
+    static const std::string details =
+        "Writes to OUT the shortest FORMAT stream that decodes to the bytes of IN (an\n"
+        "optimal parse over every command, length and header form), and prints\n"
+        "\"C bytes -> D bytes\": the stream's length and IN's.\n"
+        "\n" +
+        CompressionFormatHelp();
+    return details;
+}
+
 const Command kCommands[] = {
     {"decompress", "ROM ADDRESS FORMAT OUT", "write what a compressed stream holds",
-     "Decodes the FORMAT stream that starts at ADDRESS and writes its bytes to OUT,\n"
-     "then prints \"ADDRESS: C bytes -> D bytes\": the stream's length, end marker\n"
-     "included, and the output's. A stream that runs past the end of ROM, copies\n"
-     "from outside what it wrote, or (hal) writes past 64 KiB writes nothing and says\n"
-     "at which chunk it failed. FORMAT is lz1, lz2 or hal (see compress --help).\n",
-     "", true, 4, 4, RunDecompress},
-    {"compress", "FORMAT IN OUT", "compress a file as a game would",
-     "Writes to OUT the shortest FORMAT stream that decodes to the bytes of IN (an\n"
-     "optimal parse over every command, length and header form), and prints\n"
-     "\"C bytes -> D bytes\": the stream's length and IN's.\n"
-     "\n"
-     "FORMAT is lz2 (chunks of a header byte CCCLLLLL, or 111CCCLL LLLLLLLL for\n"
-     "lengths past 32, writing L+1 bytes: 0 literal bytes, 1 one byte repeated, 2\n"
-     "two bytes alternating, 3 a byte rising by 1, 4 a copy from a position of the\n"
-     "output, two bytes high first; FF ends the stream), lz1 (the same, the position\n"
-     "low byte first) or hal (as lz2, with 2 writing L+1 words, 5 a copy with each\n"
-     "byte's bits reversed, 6 a copy read backwards, and at most 64 KiB of output).\n",
-     "", false, 3, 3, RunCompress},
+     DecompressDetails().c_str(), "", true, 4, 4, RunDecompress},
+    {"compress", "FORMAT IN OUT", "compress a file as a game would", CompressDetails().c_str(), "",
+     false, 3, 3, RunCompress},
     {"insert", "ROM ADDRESS FORMAT IN", "put a file back, compressed, where a stream lies",
      "Compresses IN as compress does and writes the stream over the FORMAT stream at\n"
      "ADDRESS, saving ROM in place as set does, when it is no longer than the stream\n"

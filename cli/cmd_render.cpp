@@ -19,43 +19,12 @@ namespace {
 constexpr std::uint32_t kMaxTiles = 1u << 20;
 constexpr std::uint32_t kMaxColumns = 256;
 
-// "a, b, ... or z".
-std::string Listed(const std::vector<std::string>& items) {
-    std::string text;
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        text += (k == 0 ? "" : k + 1 == items.size() ? " or " : ", ") + items[k];
-    }
-    return text;
-}
-
 // "1bpp, snes2, ... or gba4": every format of the table.
 std::string FormatNames() {
     std::vector<std::string> names;
     for (const TileFormat& format : TileFormats())
         names.emplace_back(format.name);
     return Listed(names);
-}
-
-// Lines of at most width characters, broken at blanks.
-std::string Wrapped(const std::string& text, std::size_t width) {
-    std::string out;
-    std::size_t line = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = std::min(text.find(' ', at), text.size());
-        const std::size_t word = end - at;
-        if (line > 0 && line + 1 + word > width) {
-            out += '\n';
-            line = 0;
-        } else if (line > 0) {
-            out += ' ';
-            ++line;
-        }
-        out.append(text, at, word);
-        line += word;
-        at = end + 1;
-    }
-    return out + '\n';
 }
 
 // The --format paragraph of the help, from the table: the default first, then the others.

@@ -25,10 +25,6 @@ const char kFileToData[] = "%1 cannot be written (%2), so the bookmarks of %3 ar
 const char kOtherCrc[] = "%1 was written for a ROM with CRC-32 %2%3; %4 has CRC-32 %5. Its "
                          "bookmarks are shown as they are: their addresses may not fit this ROM.";
 
-std::string Native(const QString& path) {
-    return CorePath(path);
-}
-
 QString Shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
@@ -108,7 +104,7 @@ QString CBookmarksDocument::FallbackPath() const {
     }
     // Keyed by the full path in UTF-8, as the command line keys it.
     const QString rom = QFileInfo(m_rom.Path()).absoluteFilePath();
-    return PathFromCore(FallbackBookmarksPath(Native(data), rom.toUtf8().toStdString()));
+    return PathFromCore(FallbackBookmarksPath(CorePath(data), rom.toUtf8().toStdString()));
 }
 
 void CBookmarksDocument::OnRomReplaced(CRomDocument::Replacement why) {
@@ -156,7 +152,7 @@ void CBookmarksDocument::Open() {
         // A file in the data folder is there because the ROM's folder could not take it.
         const QString fallback = FallbackPath();
         m_bFallback = !fallback.isEmpty() && QFileInfo(fallback).isFile();
-        m_path = m_bFallback ? fallback : PathFromCore(BookmarksPathBeside(Native(m_rom.Path())));
+        m_path = m_bFallback ? fallback : PathFromCore(BookmarksPathBeside(CorePath(m_rom.Path())));
         ReadFile();
         Watch();
         m_bOpening = false;
@@ -168,7 +164,7 @@ void CBookmarksDocument::Open() {
 bool CBookmarksDocument::ReadFile() {
     BookmarksText read;
     std::string error;
-    switch (ReadBookmarksFile(Native(m_path), read, error)) {
+    switch (ReadBookmarksFile(CorePath(m_path), read, error)) {
     case BookmarksRead::Missing:
         m_bUnreadable = false;
         return true;
@@ -216,7 +212,7 @@ void CBookmarksDocument::CatchUp() {
 }
 
 void CBookmarksDocument::Watch() {
-    m_watch.Watch(Native(m_path), m_path);
+    m_watch.Watch(CorePath(m_path), m_path);
 }
 
 void CBookmarksDocument::Notice(const QString& text) {
@@ -253,7 +249,7 @@ bool CBookmarksDocument::Write() {
     }
     const std::string romName = m_rom.FileName().toStdString();
     std::string error;
-    if (WriteBookmarksFile(Native(m_path), m_set, romName, m_fileCrc, error)) {
+    if (WriteBookmarksFile(CorePath(m_path), m_set, romName, m_fileCrc, error)) {
         m_recordedCrc = m_fileCrc;
         m_writeError.clear();
         Watch();
@@ -267,8 +263,8 @@ bool CBookmarksDocument::Write() {
     const QString fallback = m_bFallback ? QString() : FallbackPath();
     std::string folderError;
     if (!fallback.isEmpty() &&
-        MakeFolders(Native(QFileInfo(fallback).absolutePath()), folderError) &&
-        WriteBookmarksFile(Native(fallback), m_set, romName, m_fileCrc, error)) {
+        MakeFolders(CorePath(QFileInfo(fallback).absolutePath()), folderError) &&
+        WriteBookmarksFile(CorePath(fallback), m_set, romName, m_fileCrc, error)) {
         m_path = fallback;
         m_bFallback = true;
         m_recordedCrc = m_fileCrc;
@@ -347,7 +343,8 @@ CBookmarkSet::MergeCount CBookmarksDocument::Merge(
 
 bool CBookmarksDocument::WriteCopy(const QString& path, QString& error) const {
     std::string why;
-    if (!WriteBookmarksFile(Native(path), m_set, m_rom.FileName().toStdString(), ImageCrc(), why)) {
+    if (!WriteBookmarksFile(CorePath(path), m_set, m_rom.FileName().toStdString(), ImageCrc(),
+                            why)) {
         error = QString::fromStdString(why);
         return false;
     }
@@ -358,7 +355,7 @@ bool CBookmarksDocument::ReadCopy(const QString& path, std::vector<Bookmark>& bo
                                   QString& error, QStringList* notices) {
     BookmarksText read;
     std::string why;
-    switch (ReadBookmarksFile(Native(path), read, why)) {
+    switch (ReadBookmarksFile(CorePath(path), read, why)) {
     case BookmarksRead::Missing:
         error = QStringLiteral("there is no such file");
         return false;

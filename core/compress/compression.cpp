@@ -32,9 +32,17 @@ bool Scan(std::span<const std::uint8_t> image, std::uint64_t minOutput,
 }
 
 constexpr CompressionFormat kFormats[] = {
-    {"lz1", "LZ1", kLz1.maxOutput, Decode<kLz1>, Encode<kLz1>, Scan<kLz1>},
-    {"lz2", "LZ2", kLz2.maxOutput, Decode<kLz2>, Encode<kLz2>, Scan<kLz2>},
-    {"hal", "HAL", kHal.maxOutput, Decode<kHal>, Encode<kHal>, Scan<kHal>},
+    {"lz1", "LZ1",
+     "chunks of a header byte CCCLLLLL, or 111CCCLL LLLLLLLL for lengths past 32, writing L+1 "
+     "bytes: 0 literal bytes, 1 one byte repeated, 2 two bytes alternating, 3 a byte rising by "
+     "1, 4 a copy from a position of the output, two bytes low first; FF ends the stream",
+     kLz1.maxOutput, Decode<kLz1>, Encode<kLz1>, Scan<kLz1>},
+    {"lz2", "LZ2", "the same, the position high byte first", kLz2.maxOutput, Decode<kLz2>,
+     Encode<kLz2>, Scan<kLz2>},
+    {"hal", "HAL",
+     "as lz2, with 2 writing L+1 words, 5 a copy with each byte's bits reversed, 6 a copy read "
+     "backwards, and at most 64 KiB of output",
+     kHal.maxOutput, Decode<kHal>, Encode<kHal>, Scan<kHal>},
 };
 
 // Writes one chunk's output at out (which has room for it); copies read out[0..written).

@@ -73,6 +73,7 @@ using StreamScanner = bool (*)(std::span<const std::uint8_t> image, std::uint64_
 struct CompressionFormat {
     const char* name;  // as the command line takes it: "lz2"
     const char* label; // as the window lists it: "LZ2"
+    const char* help;  // what the command line's help says of it, after its name
     std::size_t maxOutput;
     StreamDecoder decode;
     StreamEncoder encode;

@@ -1313,6 +1313,40 @@ std::string SizesLine(const std::string& address, std::size_t consumed, std::siz
            std::to_string(output) + " bytes\n";
 }
 
+// The formats' help comes from the core's table: compress names each with its words,
+// decompress names them all, and their prose is wrapped to 80 columns.
+TEST_F(CliCompressTest, TheHelpNamesEveryFormatOfTheTable) {
+    const Result compress = Run({"compress", "--help"});
+    const Result decompress = Run({"decompress", "--help"});
+    ASSERT_EQ(compress.status, 0);
+    ASSERT_EQ(decompress.status, 0);
+    std::string flat = compress.out;
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    std::string names;
+    const auto formats = CompressionFormats();
+    for (std::size_t k = 0; k < formats.size(); ++k) {
+        SCOPED_TRACE(formats[k].name);
+        EXPECT_NE(flat.find(std::string(formats[k].name) + " (" + formats[k].help + ")"),
+                  std::string::npos)
+            << flat;
+        names += (k == 0 ? "" : k + 1 == formats.size() ? " or " : ", ");
+        names += formats[k].name;
+    }
+    std::string flatDecompress = decompress.out;
+    std::replace(flatDecompress.begin(), flatDecompress.end(), '\n', ' ');
+    EXPECT_NE(flatDecompress.find("FORMAT is " + names + " (see compress --help)."),
+              std::string::npos)
+        << flatDecompress;
+    // The usage line, built as every command's is, comes first; the prose after it is wrapped.
+    for (const std::string& text : {compress.out, decompress.out}) {
+        std::size_t start = text.find('\n') + 1;
+        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            EXPECT_LE(end - start, 80u) << text.substr(start, end - start);
+        }
+    }
+}
+
 TEST_F(CliCompressTest, CompressDecompressAndScanAgreeWithTheCore) {
     const Bytes data = Data();
     Put("data.bin", data);
